@@ -1,0 +1,61 @@
+// The application controller: one per window.
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/color_theme.hpp"
+#include "app/program.hpp"
+#include "toolkit/controls.hpp"
+#include "toolkit/page.hpp"
+
+namespace velmora::app {
+
+// What the application takes from outside, so that tests can drive it: the backend, where
+// the module lies, and time.
+struct AppServices {
+    std::string base_api_url;
+    std::filesystem::path module_dir;
+    std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep;
+    int installation_timeout_cycles = 0;
+    std::chrono::milliseconds http_inactivity_timeout{0};
+
+    // The shipped values: App::BASE_API_URL, the recorded module folder, real sleeps,
+    // INSTALLATION_TIMEOUT_SECONDS and the HTTP client's default inactivity time-out.
+    static AppServices shipped();
+};
+
+class App {
+public:
+    static const std::string_view BASE_API_URL;
+
+    App();
+    explicit App(AppServices services);
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    QCoro::Task<> main(toolkit::Page& page);
+    QCoro::Task<> fill_content();
+    QCoro::Task<> update_ui();
+    QCoro::Task<> install_programs(toolkit::ControlEvent event);
+    std::string get_current_dir() const;
+
+    toolkit::Page* page = nullptr;
+    std::vector<std::shared_ptr<Program>> programs;
+    ColorTheme theme{"#1E88E5", "#1976D2"};
+    std::shared_ptr<toolkit::TabStrip> tabs_container;
+    std::shared_ptr<toolkit::TextButton> install_button;
+    std::shared_ptr<toolkit::Container> progress_bar;
+    std::shared_ptr<toolkit::Container> error_message;
+
+private:
+    AppServices services_;
+};
+
+}  // namespace velmora::app

@@ -21,12 +21,14 @@ namespace velmora::app {
 // the module lies, and time.
 struct AppServices {
     std::string base_api_url;
+    std::string silent_installation_icon_url;
     std::filesystem::path module_dir;
     std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep;
     int installation_timeout_cycles = 0;
     std::chrono::milliseconds http_inactivity_timeout{0};
 
-    // The shipped values: App::BASE_API_URL, the recorded module folder, real sleeps,
+    // The shipped values: App::BASE_API_URL, SILENT_INSTALLATION_ICON_URL, the recorded
+    // module folder, real sleeps,
     // INSTALLATION_TIMEOUT_SECONDS and the HTTP client's default inactivity time-out.
     static AppServices shipped();
 };

@@ -1,5 +1,7 @@
 #include "app/settings.hpp"
 
+#include "app/app.hpp"
+
 #ifndef VELMORA_BASE_URL
 #error "VELMORA_BASE_URL must name the catalogue backend"
 #endif
@@ -23,5 +25,6 @@ const std::string_view SERVER_ERROR =
 const std::string_view BACKEND_BASE_URL = VELMORA_BASE_URL;
 const std::string_view SILENT_INSTALLATION_ICON_URL =
     VELMORA_BASE_URL "/api/v1/installers/resource/icons/auto.png";
+const std::string_view App::BASE_API_URL = VELMORA_BASE_URL "/api/v1/installers";
 
 }  // namespace velmora::app

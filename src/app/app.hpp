@@ -28,8 +28,8 @@ struct AppServices {
     std::chrono::milliseconds http_inactivity_timeout{0};
 
     // The shipped values: App::BASE_API_URL, SILENT_INSTALLATION_ICON_URL, the recorded
-    // module folder, real sleeps,
-    // INSTALLATION_TIMEOUT_SECONDS and the HTTP client's default inactivity time-out.
+    // module folder, real sleeps, INSTALLATION_TIMEOUT_SECONDS and the HTTP client's
+    // default inactivity time-out.
     static AppServices shipped();
 };
 

@@ -1,0 +1,98 @@
+// Decoding the catalogue document into categories and records, keeping document order.
+#include "core/catalogue.hpp"
+
+#include <array>
+#include <optional>
+
+namespace velmora::core {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string type_of(const Json& value) {
+    return value.type_name();
+}
+
+// The member as text, or nothing when it is an array or an object.
+std::optional<std::string> member_text(const Json& value) {
+    if (value.is_string()) {
+        return value.get<std::string>();
+    }
+    if (value.is_null()) {
+        return std::string();
+    }
+    if (value.is_structured()) {
+        return std::nullopt;
+    }
+    return value.dump();
+}
+
+struct MemberSlot {
+    const char* name;
+    std::string CatalogueRecord::*field;
+};
+
+constexpr std::array<MemberSlot, 6> record_members = {{
+    {"name", &CatalogueRecord::name},
+    {"description", &CatalogueRecord::description},
+    {"version", &CatalogueRecord::version},
+    {"icon_url", &CatalogueRecord::icon_url},
+    {"install_args", &CatalogueRecord::install_args},
+    {"download_link", &CatalogueRecord::download_link},
+}};
+
+// The record, or the reason it cannot be one.
+std::optional<CatalogueRecord> decode_record(const Json& value, std::string& reason) {
+    if (!value.is_object()) {
+        reason = "the record is " + type_of(value) + ", not an object";
+        return std::nullopt;
+    }
+    CatalogueRecord record;
+    for (const auto& slot : record_members) {
+        const auto member = value.find(slot.name);
+        if (member == value.end()) {
+            reason = std::string("member \"") + slot.name + "\" is missing";
+            return std::nullopt;
+        }
+        auto text = member_text(*member);
+        if (!text) {
+            reason =
+                std::string("member \"") + slot.name + "\" is " + type_of(*member) + ", not a text";
+            return std::nullopt;
+        }
+        record.*slot.field = std::move(*text);
+    }
+    return record;
+}
+
+}  // namespace
+
+Catalogue decode_catalogue(const Json& document) {
+    if (!document.is_object()) {
+        throw CatalogueFormatError("the catalogue is " + type_of(document) + ", not a JSON object");
+    }
+    Catalogue catalogue;
+    catalogue.categories.reserve(document.size());
+    for (const auto& [category_name, records] : document.items()) {
+        if (!records.is_object()) {
+            throw CatalogueFormatError("category \"" + category_name + "\" is " + type_of(records) +
+                                       ", not a JSON object");
+        }
+        auto& category = catalogue.categories.emplace_back();
+        category.name = category_name;
+        category.records.reserve(records.size());
+        for (const auto& [key, value] : records.items()) {
+            std::string reason;
+            if (auto record = decode_record(value, reason)) {
+                category.records.push_back(std::move(*record));
+            } else {
+                catalogue.warnings.push_back("skipped record \"" + key + "\" in category \"" +
+                                             category_name + "\": " + reason);
+            }
+        }
+    }
+    return catalogue;
+}
+
+}  // namespace velmora::core

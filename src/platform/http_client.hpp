@@ -48,8 +48,11 @@ public:
     std::string header(std::string_view name, std::string_view fallback = {}) const;
 
     // Reads the whole body and decodes it, keeping every object's members in document order.
+    // JsonBodyError for a body that is not JSON, ConnectionError for one that did not arrive.
     QCoro::Task<nlohmann::ordered_json> json();
-    // At most max_bytes of the body; fewer when fewer are ready; empty only at its end.
+    // At most max_bytes of the body; fewer when fewer are ready; empty only at its end. A
+    // transfer that fails (a body cut short of its Content-Length included) throws
+    // ConnectionError once every byte that did arrive has been handed out.
     QCoro::Task<QByteArray> read(qint64 max_bytes);
 
 private:

@@ -1,10 +1,13 @@
 #include "loopback_server.hpp"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace velmora::testing {
 
 LoopbackServer::LoopbackServer() {
+    // One request per connection: a kept-alive connection would hold stop() for seconds.
+    server_.set_keep_alive_max_count(1);
     server_.set_logger([this](const httplib::Request& request, const httplib::Response&) {
         std::lock_guard lock(mutex_);
         ++counts_[request.path];
@@ -24,7 +27,10 @@ void LoopbackServer::start() {
         throw std::runtime_error("loopback server could not bind a port");
     }
     thread_ = std::thread([this] { server_.listen_after_bind(); });
-    server_.wait_until_ready();
+    // cpp-httplib 0.11 has no wait_until_ready().
+    while (!server_.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 std::string LoopbackServer::base_url() const {

@@ -6,12 +6,16 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/color_theme.hpp"
 #include "app/program.hpp"
+#include "core/catalogue.hpp"
 #include "toolkit/controls.hpp"
 #include "toolkit/page.hpp"
 
@@ -57,7 +61,21 @@ public:
     std::shared_ptr<toolkit::Container> error_message;
 
 private:
+    // Category name -> its programs, both in catalogue order.
+    using ProgramsDict =
+        std::vector<std::pair<std::string, std::vector<std::shared_ptr<Program>>>>;
+
+    // The catalogue document, or nothing after a failure already shown on the error overlay.
+    QCoro::Task<std::optional<nlohmann::ordered_json>> fetch_catalogue();
+    std::optional<core::Catalogue> decode_or_report(const nlohmann::ordered_json& document);
+    ProgramsDict make_programs(core::Catalogue catalogue);
+    void build_view(const ProgramsDict& programs_dict);
+    void show_load_error(std::string_view text);
+
     AppServices services_;
+
+    // Installation run
+    bool installation_running_ = false;  // a click during a run starts nothing
 };
 
 }  // namespace velmora::app

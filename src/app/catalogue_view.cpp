@@ -1,0 +1,199 @@
+// Loading the catalogue from the backend and turning it into one tab of cards per category.
+#include <utility>
+
+#include "app/app.hpp"
+#include "app/settings.hpp"
+#include "platform/http_client.hpp"
+#include "platform/logger.hpp"
+#include "toolkit/colors.hpp"
+
+namespace velmora::app {
+
+namespace {
+
+using namespace toolkit;
+using platform::logger;
+
+std::shared_ptr<Checkbox> make_checkbox(Program& program) {
+    auto checkbox = std::make_shared<Checkbox>();
+    checkbox->value = program.selected;
+    checkbox->scale = 1.25;
+    checkbox->on_change = [&program](ControlEvent event) {
+        return program.on_selection_changed(std::move(event));
+    };
+    return checkbox;
+}
+
+// The badge says whether the installer runs without the user; same picture, other tint.
+std::shared_ptr<Container> make_badge(const Program& program, const std::string& badge_src) {
+    const bool silent = program.has_silent_installation();
+    auto badge_image = std::make_shared<Image>();
+    badge_image->src = badge_src;
+    badge_image->width = 32.0;
+    badge_image->height = 32.0;
+    badge_image->tooltip =
+        std::string(silent ? SILENT_INSTALLATION_TOOLTIP : MANUAL_INSTALLATION_TOOLTIP);
+    badge_image->color = silent ? colors::green_accent : colors::grey;
+
+    auto badge_row = std::make_shared<Row>();
+    badge_row->controls = {badge_image};
+
+    auto silent_installation = std::make_shared<Container>();
+    silent_installation->content = badge_row;
+    return silent_installation;
+}
+
+std::shared_ptr<Card> make_card(Program& program, const Color& name_color,
+                                const std::string& badge_src) {
+    const std::string version_tooltip = "Версия " + program.version;
+
+    auto icon = std::make_shared<Image>();
+    icon->src = program.icon_url;
+    icon->width = 48.0;
+    icon->height = 48.0;
+    icon->fit = ImageFit::contain;
+
+    auto name = std::make_shared<Text>();
+    name->value = program.name;
+    name->tooltip = version_tooltip;
+    name->color = name_color;
+
+    auto version = std::make_shared<Text>();
+    version->value = program.version;
+    version->tooltip = version_tooltip;
+    version->size = 13.0;
+
+    auto title = std::make_shared<Row>();
+    title->controls = {name, version};
+    title->spacing = 5;
+
+    auto spacer = std::make_shared<Container>();
+    spacer->expand = true;
+    auto& title_controls = title->controls.edit();
+    title_controls.push_back(spacer);
+    title_controls.push_back(make_badge(program, badge_src));
+
+    auto description = std::make_shared<Text>();
+    description->value = program.description.empty() ? "Нет описания" : program.description;
+    auto desciption = std::make_shared<Container>();
+    desciption->content = description;
+    desciption->margin = Margin{.left = 10};
+
+    auto tile = std::make_shared<ListTile>();
+    tile->leading = icon;
+    tile->title = title;
+    tile->subtitle = desciption;
+    tile->trailing = make_checkbox(program);
+
+    auto card = std::make_shared<Card>();
+    card->content = tile;
+    return card;
+}
+
+std::shared_ptr<Tab> make_tab(const std::string& category, ControlPtr programs_container) {
+    auto body = std::make_shared<Container>();
+    body->content = std::move(programs_container);
+    body->alignment = Alignment::center;
+
+    auto tab = std::make_shared<Tab>();
+    tab->text = category;
+    tab->content = body;
+    return tab;
+}
+
+}  // namespace
+
+QCoro::Task<> App::fill_content() {
+    auto document = co_await fetch_catalogue();
+    if (!document) {
+        co_return;
+    }
+    auto catalogue = decode_or_report(*document);
+    document.reset();  // each stage frees the one before: a large catalogue is held once
+    if (!catalogue) {
+        co_return;
+    }
+    build_view(make_programs(std::move(*catalogue)));
+}
+
+QCoro::Task<std::optional<nlohmann::ordered_json>> App::fetch_catalogue() {
+    platform::HttpSession session(services_.http_inactivity_timeout);
+    try {
+        auto response = co_await session.get(services_.base_api_url);
+        if (response.status() != 200) {
+            logger().error("Failed to fetch programs data: {}", response.status());
+            show_load_error(SERVER_ERROR);
+            co_return std::nullopt;
+        }
+        co_return co_await response.json();
+    } catch (const platform::ConnectionError&) {
+        logger().error("No internet connection");
+        show_load_error(NO_INTERNET_ERROR);
+    } catch (const platform::JsonBodyError& error) {
+        logger().error("Malformed programs data: {}", error.what());
+        show_load_error(SERVER_ERROR);
+    }
+    co_return std::nullopt;
+}
+
+std::optional<core::Catalogue> App::decode_or_report(const nlohmann::ordered_json& document) {
+    try {
+        auto catalogue = core::decode_catalogue(document);
+        for (const auto& warning : catalogue.warnings) {
+            logger().warn("{}", warning);
+        }
+        return catalogue;
+    } catch (const core::CatalogueFormatError& error) {
+        logger().error("Malformed programs data: {}", error.what());
+        show_load_error(SERVER_ERROR);
+        return std::nullopt;
+    }
+}
+
+App::ProgramsDict App::make_programs(core::Catalogue catalogue) {
+    ProgramsDict programs_dict;
+    programs_dict.reserve(catalogue.categories.size());
+    for (auto& category : catalogue.categories) {
+        auto& category_programs =
+            programs_dict.emplace_back(category.name, std::vector<std::shared_ptr<Program>>{})
+                .second;
+        category_programs.reserve(category.records.size());
+        for (auto& record : category.records) {
+            auto program = std::make_shared<Program>(
+                *this, std::move(record.name), std::move(record.description),
+                std::move(record.version), category.name, std::move(record.icon_url),
+                std::move(record.install_args), std::move(record.download_link));
+            category_programs.push_back(program);
+            programs.push_back(std::move(program));
+        }
+    }
+    return programs_dict;
+}
+
+void App::build_view(const ProgramsDict& programs_dict) {
+    std::vector<std::shared_ptr<Tab>> tabs;
+    tabs.reserve(programs_dict.size());
+    for (const auto& [category, category_programs] : programs_dict) {
+        auto programs_container = std::make_shared<ListView>();
+        programs_container->width = 700.0;
+        programs_container->spacing = 10;
+        programs_container->padding = 10;
+        auto& cards = programs_container->controls.edit();
+        cards.reserve(category_programs.size());
+        for (const auto& program : category_programs) {
+            program->card =
+                make_card(*program, theme.primary, services_.silent_installation_icon_url);
+            cards.push_back(program->card);
+        }
+        tabs.push_back(make_tab(category, programs_container));
+    }
+    tabs_container->tabs = std::move(tabs);
+}
+
+void App::show_load_error(std::string_view text) {
+    error_message->visible = true;
+    control_cast<Text>(error_message->content())->value = std::string(text);
+    install_button->visible = false;
+}
+
+}  // namespace velmora::app

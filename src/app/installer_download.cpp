@@ -1,0 +1,182 @@
+// The download step: link check, folder, one GET in a session of its own, the body copied
+// chunk by chunk into the installer file, and the verdict on what arrived.
+#include "app/installer_download.hpp"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QUrl>
+#include <charconv>
+#include <optional>
+#include <stdexcept>
+
+#include "app/settings.hpp"
+#include "core/installer_files.hpp"
+#include "platform/http_client.hpp"
+#include "platform/logger.hpp"
+
+namespace velmora::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path path_from_utf8(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+void ensure_download_folder(const fs::path& folder) {
+    if (!fs::exists(folder)) {
+        fs::create_directories(folder);
+    }
+}
+
+qint64 total_bytes_of(const platform::HttpResponse& response) {
+    const std::string text = response.header("content-length", "0");
+    qint64 value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc{} || stop != end || value < 0) {
+        throw std::runtime_error("the content-length \"" + text + "\" is not a byte count");
+    }
+    return value;
+}
+
+std::runtime_error file_error(std::string_view what, const fs::path& path, const QFile& file) {
+    return std::runtime_error(std::string(what) + " " + path_text(path) + ": " +
+                              file.errorString().toStdString());
+}
+
+// Copies the body into a fresh file and gives the number of bytes written. QFile buffers
+// the writes, so small chunks do not cost a system call each.
+QCoro::Task<qint64> write_body(platform::HttpResponse& response, fs::path path, qint64 total_bytes,
+                               DownloadProgress progress) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw file_error("cannot open", path, file);
+    }
+    qint64 downloaded_bytes = 0;
+    for (;;) {
+        const QByteArray chunk = co_await response.read(DOWNLOAD_CHUNK_SIZE);
+        if (chunk.isEmpty()) {
+            break;
+        }
+        if (file.write(chunk) != chunk.size()) {
+            throw file_error("cannot write", path, file);
+        }
+        downloaded_bytes += chunk.size();
+        if (total_bytes > 0) {
+            progress.bar->value =
+                static_cast<double>(downloaded_bytes) / static_cast<double>(total_bytes);
+        }
+        progress.overlay->update_in_background();
+    }
+    if (!file.flush()) {
+        throw file_error("cannot write", path, file);
+    }
+    co_return downloaded_bytes;
+}
+
+// The reason for refusing what the server sent, or nothing once the whole body is written.
+QCoro::Task<std::optional<std::string>> fetch(InstallerDownload download,
+                                              DownloadProgress progress) {
+    platform::HttpSession session(download.inactivity_timeout);
+    platform::HttpResponse response = co_await session.get(download.download_link);
+    if (response.status() != 200) {
+        co_return "the server answered with status " + std::to_string(response.status());
+    }
+    const qint64 total_bytes = total_bytes_of(response);
+    const qint64 downloaded_bytes =
+        co_await write_body(response, download.installer_path, total_bytes, progress);
+    if (response.has_header("content-length") && downloaded_bytes != total_bytes) {
+        co_return "the body held " + std::to_string(downloaded_bytes) + " of " +
+            std::to_string(total_bytes) + " bytes";
+    }
+    co_return std::nullopt;
+}
+
+// The shell starts a POSIX file only with its execute bit; Windows goes by the extension.
+void make_runnable([[maybe_unused]] const fs::path& installer) {
+#ifndef _WIN32
+    fs::permissions(installer, fs::perms::owner_all, fs::perm_options::replace);
+#endif
+}
+
+// Leaves no partial or stale installer behind; a folder of that name is not ours to delete.
+void delete_refused_file(const fs::path& path, const std::string& name) {
+    std::error_code unknown;
+    const auto status = fs::symlink_status(path, unknown);
+    if (!fs::exists(status) || fs::is_directory(status)) {
+        return;
+    }
+    try {
+        fs::remove(path);
+    } catch (const fs::filesystem_error& error) {
+        platform::logger().error("Failed to delete the refused installer for {}: {}", name,
+                                 error.what());
+    }
+}
+
+}  // namespace
+
+fs::path installer_path_in(std::string_view current_dir, std::string_view name,
+                           std::string_view download_link) {
+    auto path = path_from_utf8(current_dir) / path_from_utf8(DOWNLOAD_DIRECTORY) /
+                path_from_utf8(core::installer_file_name(name, download_link));
+    path.make_preferred();
+    return path;
+}
+
+std::string path_text(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+bool is_trusted_download_link(std::string_view download_link) {
+    const QUrl url(
+        QString::fromUtf8(download_link.data(), static_cast<qsizetype>(download_link.size())),
+        QUrl::StrictMode);
+    if (!url.isValid()) {
+        return false;
+    }
+    if (url.scheme() == QLatin1String("https")) {
+        return true;
+    }
+    if (url.scheme() != QLatin1String("http")) {
+        return false;
+    }
+    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    const QHostAddress address(url.host());
+    return !address.isNull() && address.isLoopback();
+}
+
+QCoro::Task<bool> download_installer(InstallerDownload download, DownloadProgress progress) {
+    auto& log = platform::logger();
+    std::optional<std::string> refusal;
+    if (!is_trusted_download_link(download.download_link)) {
+        refusal = "the link is neither https nor on this machine: " + download.download_link;
+    } else {
+        try {
+            ensure_download_folder(download.installer_path.parent_path());
+            log.debug("Downloading installer for {}", download.name);
+            refusal = co_await fetch(download, progress);
+            if (!refusal) {
+                make_runnable(download.installer_path);
+            }
+        } catch (const std::exception& error) {
+            refusal = error.what();
+        }
+        // The bar's last value reaches the window.
+        co_await progress.overlay->update();
+    }
+    if (!refusal) {
+        log.debug("Downloaded installer for {}", download.name);
+        co_return true;
+    }
+    delete_refused_file(download.installer_path, download.name);
+    log.error("Failed to download installer for {}: {}", download.name, *refusal);
+    co_return false;
+}
+
+}  // namespace velmora::app

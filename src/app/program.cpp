@@ -1,0 +1,19 @@
+#include "app/program.hpp"
+
+#include <utility>
+
+namespace velmora::app {
+
+Program::Program(App& app, std::string name, std::string description, std::string version,
+                 std::string category, std::string icon_url, std::string install_args,
+                 std::string download_link)
+    : _app(&app),
+      name(std::move(name)),
+      description(std::move(description)),
+      version(std::move(version)),
+      category(std::move(category)),
+      icon_url(std::move(icon_url)),
+      install_args(std::move(install_args)),
+      download_link(std::move(download_link)) {}
+
+}  // namespace velmora::app

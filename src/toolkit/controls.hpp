@@ -63,7 +63,7 @@ public:
 class ButtonStyle : public Observable, public std::enable_shared_from_this<ButtonStyle> {
 public:
     ButtonStyle();
-    ~ButtonStyle();
+    virtual ~ButtonStyle();
 
     Property<Color> color{this};    // text colour
     Property<Color> bgcolor{this};  // background colour

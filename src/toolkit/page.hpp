@@ -15,7 +15,7 @@ namespace velmora::toolkit {
 class Page : public Observable {
 public:
     Page();  // makes the window, not yet shown
-    ~Page();
+    virtual ~Page();
 
     Property<std::string> title{this};
     Property<int> window_width{this, 800};  // reading gives the value last set

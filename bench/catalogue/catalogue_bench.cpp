@@ -1,0 +1,408 @@
+// Catalogue benchmark: time from the catalogue request to the laid-out window's first paint,
+// and the memory it takes, for the App and for the same cards built as plain Qt widgets.
+// Each measurement runs in a fresh child process so that peak memory is its own.
+#include <httplib.h>
+
+#include <unistd.h>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QCoro/QCoroNetworkReply>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.hpp"
+#include "toolkit/inspect.hpp"
+#include "toolkit/page.hpp"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+constexpr int CATEGORIES = 20;
+constexpr int REPEATS = 3;
+const std::string CATALOGUE_PATH = "/api/v1/installers";
+const std::string BADGE_PATH = "/api/v1/installers/resource/icons/auto.png";
+
+std::string png_picture(QColor color, int side) {
+    QImage picture(side, side, QImage::Format_ARGB32);
+    picture.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// The backend: the catalogue, the badge and one icon per program, counting requests.
+class Backend {
+  public:
+    explicit Backend(int programs) {
+        const auto icon = png_picture(Qt::darkCyan, 64);
+        const auto badge = png_picture(Qt::white, 32);
+        // With a charset the loopback server does not gzip the reply (its gzip is far slower
+        // than the transfer it saves), so the figures measure the client, not the test server.
+        server_.Get(CATALOGUE_PATH, [this](const httplib::Request&, httplib::Response& reply) {
+            reply.set_content(catalogue_, "application/json; charset=utf-8");
+        });
+        server_.Get(BADGE_PATH, [badge](const httplib::Request&, httplib::Response& reply) {
+            reply.set_content(badge, "image/png");
+        });
+        server_.Get(R"(/icons/\d+\.png)",
+                    [icon](const httplib::Request&, httplib::Response& reply) {
+                        reply.set_content(icon, "image/png");
+                    });
+        server_.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+            std::lock_guard lock(mutex_);
+            ++(request.path == BADGE_PATH       ? badge_requests_
+               : request.path == CATALOGUE_PATH ? catalogue_requests_
+                                                : icon_requests_);
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        catalogue_ = make_catalogue(programs).dump();
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    ~Backend() {
+        server_.stop();
+        thread_.join();
+    }
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    int badge_requests() const {
+        std::lock_guard lock(mutex_);
+        return badge_requests_;
+    }
+    int icon_requests() const {
+        std::lock_guard lock(mutex_);
+        return icon_requests_;
+    }
+
+  private:
+    Json make_catalogue(int programs) const {
+        Json catalogue = Json::object();
+        for (int category = 0; category < CATEGORIES; ++category) {
+            catalogue["Категория " + std::to_string(category)] = Json::object();
+        }
+        for (int index = 0; index < programs; ++index) {
+            const auto category = "Категория " + std::to_string(index % CATEGORIES);
+            const auto name = "Программа " + std::to_string(index);
+            catalogue[category]["installer_" + std::to_string(index)] = {
+                {"name", name},
+                {"description", "Описание программы " + std::to_string(index) +
+                                    ": небольшая утилита для повседневной работы."},
+                {"version", "1." + std::to_string(index % 10) + ".0"},
+                {"icon_url", url("/icons/" + std::to_string(index) + ".png")},
+                {"install_args", index % 3 == 0 ? "" : "/S"},
+                {"download_link", url("/files/" + std::to_string(index) + ".exe")}};
+        }
+        return catalogue;
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::string catalogue_;
+    mutable std::mutex mutex_;
+    int badge_requests_ = 0;
+    int icon_requests_ = 0;
+    int catalogue_requests_ = 0;
+};
+
+long status_kb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::stol(line.substr(std::string(field).size()));
+        }
+    }
+    return 0;
+}
+
+// Notes the first paint inside the widget `target` gives (null while it does not exist yet),
+// so the clock stops once the laid-out content, not the empty window, was drawn.
+class PaintWatch : public QObject {
+  public:
+    explicit PaintWatch(std::function<QWidget*()> target) : target_(std::move(target)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    bool painted = false;
+
+  protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted && receiver->isWidgetType()) {
+            QWidget* target = target_();
+            auto* widget = static_cast<QWidget*>(receiver);
+            painted = target != nullptr && (target == widget || target->isAncestorOf(widget));
+        }
+        return false;
+    }
+
+  private:
+    std::function<QWidget*()> target_;
+};
+
+// Runs the loop until `done` holds, checking after every event batch.
+void run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    check.start(1);
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void wait_for_paint(const PaintWatch& watch) {
+    run_until([&] { return watch.painted; });
+}
+
+// Runs a task to its end on the loop.
+void run(QCoro::Task<> task) {
+    bool done = false;
+    auto watcher = [](QCoro::Task<> awaited, bool& finished) -> QCoro::Task<> {
+        co_await std::move(awaited);
+        finished = true;
+    };
+    auto running = watcher(std::move(task), done);
+    run_until([&] { return done; });
+}
+
+struct Figures {
+    double milliseconds = 0;
+    long peak_kb = 0;
+    long delta_kb = 0;
+    int badge_requests = 0;
+    int icon_requests = 0;
+};
+
+Figures measure_app(const Backend& backend) {
+    velmora::toolkit::Page page;
+    page.window()->show();
+    velmora::app::App app(velmora::app::AppServices{
+        .base_api_url = backend.url(CATALOGUE_PATH),
+        .silent_installation_icon_url = backend.url(BADGE_PATH),
+        .module_dir = QDir::tempPath().toStdString(),
+        .sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; },
+        .installation_timeout_cycles = 1,
+        .http_inactivity_timeout = 60s,
+    });
+    PaintWatch watch([&app]() -> QWidget* {
+        return app.tabs_container ? velmora::toolkit::widget_of(*app.tabs_container) : nullptr;
+    });
+    const long baseline = status_kb("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    run(app.main(page));
+    wait_for_paint(watch);
+    Figures figures;
+    figures.milliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    // Images arrive after the first paint; let them land before counting and measuring.
+    QElapsedTimer settled;
+    settled.start();
+    run_until([&] { return settled.elapsed() > 1500; });
+    figures.peak_kb = status_kb("VmHWM:");
+    figures.delta_kb = figures.peak_kb - baseline;
+    figures.badge_requests = backend.badge_requests();
+    figures.icon_requests = backend.icon_requests();
+    return figures;
+}
+
+QCoro::Task<Json> fetch_json(QNetworkAccessManager& manager, QString url) {
+    auto* reply = manager.get(QNetworkRequest(QUrl(url)));
+    co_await reply;
+    reply->deleteLater();
+    co_return Json::parse(reply->readAll().toStdString());
+}
+
+// One card as plain widgets: icon, name, version, badge, description and a checkbox.
+QWidget* plain_card(const Json& data, const QPixmap& icon, const QPixmap& badge) {
+    auto* card = new QFrame;
+    card->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(card);
+    auto* icon_label = new QLabel;
+    icon_label->setFixedSize(48, 48);
+    icon_label->setPixmap(icon.scaled(48, 48, Qt::KeepAspectRatio));
+    row->addWidget(icon_label);
+    auto* texts = new QVBoxLayout;
+    auto* title = new QHBoxLayout;
+    const auto tooltip = QString::fromStdString("Версия " + data["version"].get<std::string>());
+    auto* name = new QLabel(QString::fromStdString(data["name"].get<std::string>()));
+    name->setToolTip(tooltip);
+    auto* version = new QLabel(QString::fromStdString(data["version"].get<std::string>()));
+    version->setToolTip(tooltip);
+    auto* badge_label = new QLabel;
+    badge_label->setFixedSize(32, 32);
+    badge_label->setPixmap(badge);
+    title->addWidget(name);
+    title->addWidget(version);
+    title->addStretch();
+    title->addWidget(badge_label);
+    texts->addLayout(title);
+    texts->addWidget(new QLabel(QString::fromStdString(data["description"].get<std::string>())));
+    row->addLayout(texts, 1);
+    row->addWidget(new QCheckBox);
+    return card;
+}
+
+QCoro::Task<> build_plain(QNetworkAccessManager& manager, QTabWidget& tabs, QString url) {
+    const Json catalogue = co_await fetch_json(manager, url);
+    const QPixmap icon = QPixmap::fromImage(QImage(48, 48, QImage::Format_ARGB32));
+    const QPixmap badge = QPixmap::fromImage(QImage(32, 32, QImage::Format_ARGB32));
+    for (const auto& [category, records] : catalogue.items()) {
+        auto* list = new QWidget;
+        auto* column = new QVBoxLayout(list);
+        for (const auto& [key, data] : records.items()) {
+            column->addWidget(plain_card(data, icon, badge));
+        }
+        auto* scroll = new QScrollArea;
+        scroll->setWidget(list);
+        scroll->setWidgetResizable(true);
+        tabs.addTab(scroll, QString::fromStdString(category));
+    }
+}
+
+Figures measure_floor(const Backend& backend) {
+    QTabWidget tabs;
+    tabs.resize(1200, 800);
+    tabs.show();
+    QNetworkAccessManager manager;
+    PaintWatch watch([&tabs] { return tabs.currentWidget(); });
+    const long baseline = status_kb("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    run(build_plain(manager, tabs, QString::fromStdString(backend.url(CATALOGUE_PATH))));
+    wait_for_paint(watch);
+    Figures figures;
+    figures.milliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    figures.peak_kb = status_kb("VmHWM:");
+    figures.delta_kb = figures.peak_kb - baseline;
+    return figures;
+}
+
+// The child: one measurement, printed as one line of numbers.
+int run_child(int argc, char** argv, const std::string& what, int programs) {
+    QTemporaryDir scratch;
+    QFile screens(scratch.filePath("offscreen.json"));
+    screens.open(QIODevice::WriteOnly);
+    screens.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920,
+                      "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    screens.close();
+    if (qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen") == "offscreen") {
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.fileName()).toUtf8());
+    }
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        QDir().mkpath(scratch.filePath("runtime"));
+        QFile::setPermissions(scratch.filePath("runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", scratch.filePath("runtime").toUtf8());
+    }
+    QApplication application(argc, argv);
+    const Backend backend(programs);
+    const Figures figures = what == "app" ? measure_app(backend) : measure_floor(backend);
+    std::cout << figures.milliseconds << ' ' << figures.peak_kb << ' ' << figures.delta_kb << ' '
+              << figures.badge_requests << ' ' << figures.icon_requests << std::endl;
+    // Skip tearing down: the loopback server would wait out the client's idle connections.
+    scratch.remove();
+    std::_Exit(0);
+}
+
+Figures run_in_child(const std::string& self, const std::string& what, int programs) {
+    const std::string command = "'" + self + "' --child " + what + " " + std::to_string(programs);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) {
+        throw std::runtime_error("cannot start " + command);
+    }
+    char line[256] = {};
+    Figures figures;
+    if (std::fgets(line, sizeof line, pipe.get()) == nullptr) {
+        throw std::runtime_error("no figures from " + command);
+    }
+    std::istringstream numbers(line);
+    numbers >> figures.milliseconds >> figures.peak_kb >> figures.delta_kb >>
+        figures.badge_requests >> figures.icon_requests;
+    return figures;
+}
+
+// The median time of a few runs, with the memory of the run that gave it.
+Figures median_of_runs(const std::string& self, const std::string& what, int programs) {
+    std::vector<Figures> runs;
+    for (int repeat = 0; repeat < REPEATS; ++repeat) {
+        runs.push_back(run_in_child(self, what, programs));
+    }
+    std::sort(runs.begin(), runs.end(),
+              [](const Figures& a, const Figures& b) { return a.milliseconds < b.milliseconds; });
+    return runs[runs.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--child") {
+        return run_child(argc, argv, argv[2], std::stoi(argv[3]));
+    }
+    const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
+    std::map<int, std::pair<Figures, Figures>> results;
+    for (const int programs : {500, 5000}) {
+        results[programs] = {median_of_runs(self, "app", programs),
+                             median_of_runs(self, "floor", programs)};
+    }
+    std::printf("%-8s %-6s %10s %10s %12s %8s %8s\n", "programs", "kind", "time ms", "peak MB",
+                "added MB", "badge", "icons");
+    const auto print = [](int programs, const char* kind, const Figures& figures) {
+        std::printf("%-8d %-6s %10.1f %10.1f %12.1f %8d %8d\n", programs, kind,
+                    figures.milliseconds, static_cast<double>(figures.peak_kb) / 1024.0,
+                    static_cast<double>(figures.delta_kb) / 1024.0, figures.badge_requests,
+                    figures.icon_requests);
+    };
+    for (const auto& [programs, app_and_floor] : results) {
+        print(programs, "app", app_and_floor.first);
+        print(programs, "floor", app_and_floor.second);
+    }
+    const auto& small = results[500];
+    const auto& large = results[5000];
+    std::printf("app / floor time: %.2fx at 500, %.2fx at 5000 (goal <= 1.0x)\n",
+                small.first.milliseconds / small.second.milliseconds,
+                large.first.milliseconds / large.second.milliseconds);
+    std::printf("app / floor added memory: %.2fx at 5000 (goal <= 0.5x)\n",
+                static_cast<double>(large.first.delta_kb) / large.second.delta_kb);
+    std::printf("app growth 500 -> 5000: %.1fx time, %.1fx added memory (linear: ~10x)\n",
+                large.first.milliseconds / small.first.milliseconds,
+                static_cast<double>(large.first.delta_kb) / small.first.delta_kb);
+    return 0;
+}

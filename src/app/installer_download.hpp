@@ -1,0 +1,45 @@
+// The download step of one program's turn: its installer from the link into the download
+// folder beside the module, the overlay's bar following the transfer.
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "toolkit/controls.hpp"
+
+namespace velmora::app {
+
+// current_dir / DOWNLOAD_DIRECTORY / the plain installer file name; the texts are UTF-8.
+std::filesystem::path installer_path_in(std::string_view current_dir, std::string_view name,
+                                        std::string_view download_link);
+
+// The path as UTF-8 text, with the platform's separators.
+std::string path_text(const std::filesystem::path& path);
+
+// Downloaded code is run, so it must come over https; plain http only from this machine
+// (127.0.0.0/8, ::1, localhost).
+bool is_trusted_download_link(std::string_view download_link);
+
+struct InstallerDownload {
+    std::string name;
+    std::string download_link;
+    std::filesystem::path installer_path;
+    std::chrono::milliseconds inactivity_timeout;
+};
+
+// The progress overlay and its bar, as the download writes them.
+struct DownloadProgress {
+    std::shared_ptr<toolkit::Container> overlay;
+    std::shared_ptr<toolkit::ProgressBar> bar;
+};
+
+// True once the whole body lies at installer_path, ready to run. Otherwise (refused by
+// status, length or link, or failed on the way) the file is deleted, one error is logged
+// and the result is false.
+QCoro::Task<bool> download_installer(InstallerDownload download, DownloadProgress progress);
+
+}  // namespace velmora::app

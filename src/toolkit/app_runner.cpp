@@ -1,0 +1,107 @@
+// The application runner and background tasks whose failures are logged.
+#include "toolkit/app_runner.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <exception>
+#include <memory>
+
+#include "platform/logger.hpp"
+#include "toolkit/display_check.hpp"
+
+namespace velmora::toolkit {
+
+namespace {
+
+QCoro::Task<> logged(QCoro::Task<> task, std::string what) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& error) {
+        platform::logger().error("{} failed: {}", what, error.what());
+    } catch (...) {
+        platform::logger().error("{} failed with an unknown error", what);
+    }
+}
+
+std::unique_ptr<QApplication> application_if_missing() {
+    if (QCoreApplication::instance()) {
+        return nullptr;
+    }
+    if (const auto reason = detail::missing_display()) {
+        throw NoDisplayError(*reason);
+    }
+    // Qt keeps references to these for the application's life.
+    static int argc = 1;
+    static char name[] = "velmora";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+// Ends the loop when the window is closed.
+class CloseWatcher : public QObject {
+  public:
+    explicit CloseWatcher(QEventLoop& loop) : loop_(loop) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            loop_.quit();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QEventLoop& loop_;
+};
+
+}  // namespace
+
+void start_background(QCoro::Task<> task, std::string what) {
+    // The returned task runs on by itself and frees itself when done.
+    logged(std::move(task), std::move(what));
+}
+
+void run_app(Target target, RunOptions options) {
+    const auto own_application = application_if_missing();
+    Page page;
+    QWidget& window = *page.window();
+    QEventLoop loop;
+    CloseWatcher watcher(loop);
+    window.installEventFilter(&watcher);
+    window.show();
+
+    std::exception_ptr poll_failure;
+    QTimer poll_timer;
+    if (options.poll) {
+        poll_timer.setInterval(options.poll_interval);
+        QObject::connect(&poll_timer, &QTimer::timeout, &poll_timer, [&] {
+            try {
+                options.poll();
+            } catch (...) {
+                poll_failure = std::current_exception();
+                poll_timer.stop();
+                window.close();
+            }
+        });
+        poll_timer.start();
+    }
+    try {
+        start_background(target(page), "the application");
+    } catch (const std::exception& error) {
+        platform::logger().error("the application failed: {}", error.what());
+    }
+    if (window.isVisible() && !poll_failure) {
+        loop.exec();
+    }
+    window.removeEventFilter(&watcher);
+    window.hide();
+    if (poll_failure) {
+        std::rethrow_exception(poll_failure);
+    }
+}
+
+}  // namespace velmora::toolkit

@@ -1,0 +1,167 @@
+// One view type per control type; make_view picks among them.
+#pragma once
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QTabBar>
+
+#include "toolkit/rendering/row_layout.hpp"
+#include "toolkit/rendering/view.hpp"
+#include "toolkit/rendering/widgets.hpp"
+
+class QBoxLayout;
+class QStackedWidget;
+
+namespace velmora::toolkit::detail {
+
+// A view of control type C drawn by a widget of type W.
+template <class C, class W>
+class TypedView : public View {
+  public:
+    using Shown = C;
+
+  protected:
+    TypedView(ControlPtr control, View* parent, PageKey page, W* widget,
+              QSizePolicy natural_policy = {QSizePolicy::Preferred, QSizePolicy::Preferred})
+        : View(std::move(control), parent, page) {
+        set_widget(widget, natural_policy);
+    }
+    C& shown() const { return static_cast<C&>(control()); }
+    W* drawn() const { return static_cast<W*>(widget()); }
+};
+
+class TextView : public TypedView<Text, TextLabel> {
+  public:
+    TextView(ControlPtr control, View* parent, PageKey page, QWidget* host);
+
+  private:
+    void apply() override;
+};
+
+class ImageView : public TypedView<Image, ImageBox> {
+  public:
+    ImageView(ControlPtr control, View* parent, PageKey page, QWidget* host);
+
+  private:
+    void apply() override;
+};
+
+class ProgressBarView : public TypedView<ProgressBar, BarWidget> {
+  public:
+    ProgressBarView(ControlPtr control, View* parent, PageKey page, QWidget* host);
+
+  private:
+    void apply() override;
+};
+
+class TextButtonView : public TypedView<TextButton, ButtonWidget> {
+  public:
+    TextButtonView(ControlPtr control, View* parent, PageKey page, QWidget* host);
+
+  private:
+    void apply() override;
+    void clicked();
+};
+
+class CheckboxView : public TypedView<Checkbox, SwitchWidget> {
+  public:
+    CheckboxView(ControlPtr control, View* parent, PageKey page, QWidget* host);
+
+  private:
+    void apply() override;
+    void toggled_by_user(bool checked);
+};
+
+class ContainerView : public TypedView<Container, BoxWidget> {
+  public:
+    ContainerView(ControlPtr control, View* parent, PageKey page, QWidget* host);
+
+  private:
+    void apply() override;
+    double shown_opacity_ = 1.0;
+};
+
+class CardView : public TypedView<Card, CardWidget> {
+  public:
+    CardView(ControlPtr control, View* parent, PageKey page, QWidget* host);
+
+  private:
+    void apply() override;
+};
+
+class StackView : public TypedView<Stack, StackWidget> {
+  public:
+    StackView(ControlPtr control, View* parent, PageKey page, QWidget* host);
+
+  private:
+    void apply() override;
+};
+
+class RowView : public TypedView<Row, QWidget> {
+  public:
+    RowView(ControlPtr control, View* parent, PageKey page, QWidget* host);
+
+  private:
+    void apply() override;
+    RowLayout* layout_;
+};
+
+class ListViewView : public TypedView<ListView, QScrollArea> {
+  public:
+    ListViewView(ControlPtr control, View* parent, PageKey page, QWidget* host);
+    QWidget* child_host() const override { return items_; }
+
+  private:
+    void apply() override;
+    QWidget* items_;
+    QBoxLayout* column_;
+};
+
+class ListTileView : public TypedView<ListTile, QWidget> {
+  public:
+    ListTileView(ControlPtr control, View* parent, PageKey page, QWidget* host);
+
+  private:
+    void apply() override;
+    QBoxLayout* line_;
+    QBoxLayout* texts_;
+};
+
+class TabView;
+
+class TabStripView : public TypedView<TabStrip, QWidget> {
+  public:
+    TabStripView(ControlPtr control, View* parent, PageKey page, QWidget* host);
+    QWidget* child_host() const override;
+    void label_changed(const TabView& tab);
+
+  private:
+    void apply() override;
+    void show_selected();
+    void selected_by_user(int index);
+
+    QTabBar* bar_;
+    QStackedWidget* pages_;
+    std::vector<TabView*> tabs_;
+    bool applying_ = false;
+};
+
+// A tab: its label lives in the strip; its content is realised on first show.
+class TabView : public View {
+  public:
+    TabView(ControlPtr control, TabStripView* strip, PageKey page, QWidget* host);
+    ~TabView() override;
+    QWidget* page_widget() const { return page_; }
+    const Tab& tab() const { return static_cast<const Tab&>(control()); }
+    void activate();
+
+  private:
+    void apply() override;
+    void show_content();
+
+    TabStripView* strip_;
+    QWidget* host_;
+    QPointer<QWidget> page_;  // the strip's page holding this tab's widget
+};
+
+}  // namespace velmora::toolkit::detail

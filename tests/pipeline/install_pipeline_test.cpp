@@ -1,0 +1,552 @@
+// The installation run end to end on a loopback catalogue: tiny shell installers record how
+// they were started, and a fake clock records every sleep the run asks for.
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/app.hpp"
+#include "event_loop.hpp"
+#include "log_capture.hpp"
+#include "loopback_server.hpp"
+#include "toolkit/page.hpp"
+
+namespace velmora::testing {
+std::ostream& operator<<(std::ostream& out, const LogLine& line) {
+    return out << line.level << ": " << line.text;
+}
+}  // namespace velmora::testing
+
+namespace velmora::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::LogCapture;
+using testing::run_task;
+
+const std::string IDLE_STATUS = "Подключение к серверу";
+
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::shared_ptr<toolkit::Text> status_of(const App& app) {
+    const auto row = toolkit::control_cast<toolkit::Row>(app.progress_bar->content());
+    return toolkit::control_cast<toolkit::Text>(row->controls().at(0));
+}
+
+std::shared_ptr<toolkit::ProgressBar> bar_of(const App& app) {
+    const auto row = toolkit::control_cast<toolkit::Row>(app.progress_bar->content());
+    return toolkit::control_cast<toolkit::ProgressBar>(row->controls().at(1));
+}
+
+std::shared_ptr<toolkit::Checkbox> checkbox_of(const Program& program) {
+    const auto tile = toolkit::control_cast<toolkit::ListTile>(program.card->content());
+    return toolkit::control_cast<toolkit::Checkbox>(tile->trailing());
+}
+
+struct Sleep {
+    std::chrono::milliseconds duration;
+    std::string status;  // what the overlay said when the sleep began
+    bool operator==(const Sleep&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Sleep& sleep) {
+    return out << sleep.duration.count() << "ms \"" << sleep.status << "\"";
+}
+
+// Sleeps are recorded and end as soon as `holds` lets them, so 300 cycles take no time.
+struct FakeClock {
+    const App* app = nullptr;
+    std::vector<Sleep> asked;
+    std::function<void(const Sleep&)> on_sleep;
+    std::function<bool()> holds;
+
+    std::vector<std::chrono::milliseconds> durations() const {
+        std::vector<std::chrono::milliseconds> result;
+        for (const auto& sleep : asked) {
+            result.push_back(sleep.duration);
+        }
+        return result;
+    }
+};
+
+QCoro::Task<> fake_sleep(FakeClock* clock, std::chrono::milliseconds duration) {
+    clock->asked.push_back({duration, status_of(*clock->app)->value()});
+    if (clock->on_sleep) {
+        clock->on_sleep(clock->asked.back());
+    }
+    do {
+        co_await QCoro::sleepFor(1ms);
+    } while (clock->holds && clock->holds());
+}
+
+enum class Installer {
+    quick,            // ends at once
+    stays,            // runs until released
+    replaces_itself,  // leaves a non-empty folder where its file was
+    missing,          // not served: the download is refused with 404
+};
+
+struct Entry {
+    std::string name;
+    std::string install_args;
+    Installer installer;
+};
+
+// How a shell started one installer, as the installer saw it.
+struct Started {
+    std::string name;
+    long shell_pid;
+    std::string command_line;
+};
+
+class InstallPipelineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        end_installers_during_sleep(1);
+    }
+    // Installers outlive their terminated shells: let them go before their folder does.
+    void TearDown() override {
+        write_file(root() / "release-all", "");
+        testing::run_until([this] {
+            const auto runs = started();
+            return std::all_of(runs.begin(), runs.end(), [this](const Started& run) {
+                return fs::exists(root() / ("exited-" + run.name));
+            });
+        });
+    }
+
+    fs::path root() const { return fs::path(scratch.path().toStdString()); }
+    fs::path module_dir() const { return root() / "module"; }
+    fs::path installer_path(const std::string& name) const {
+        return module_dir() / "downloads" / (name + ".sh");
+    }
+
+    std::string script(const Entry& entry) const {
+        const std::string marker = (root() / ("exited-" + entry.name)).string();
+        std::ostringstream text;
+        text << "#!/bin/sh\n"
+             << "printf '%s\\t%s\\t%s\\n' '" << entry.name << "' \"$PPID\" "
+             << "\"$(tr '\\0' '\\n' < /proc/$PPID/cmdline | sed -n 3p)\" >> '"
+             << (root() / "started.txt").string() << "'\n";
+        if (entry.installer == Installer::stays) {
+            text << "i=0\nwhile [ ! -e '" << (root() / ("release-" + entry.name)).string()
+                 << "' ] && [ ! -e '" << (root() / "release-all").string()
+                 << "' ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i + 1)); done\n";
+        }
+        if (entry.installer == Installer::replaces_itself) {
+            text << "rm -f \"$0\" && mkdir \"$0\" && : > \"$0/left-behind\"\n";
+        }
+        text << ": > '" << marker << "'\n";
+        return text.str();
+    }
+
+    static std::string installer_route(std::size_t index) {
+        return "/installers/" + std::to_string(index) + ".sh";
+    }
+
+    std::string catalogue(const std::vector<Entry>& entries) const {
+        nlohmann::ordered_json category = nlohmann::ordered_json::object();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            category[std::to_string(i)] = {
+                {"name", entries[i].name},
+                {"description", "Installs " + entries[i].name},
+                {"version", "1.0"},
+                {"icon_url", server.url("/icons/none.png")},
+                {"install_args", entries[i].install_args},
+                {"download_link", server.url(installer_route(i))},
+            };
+        }
+        return nlohmann::ordered_json{{"Tools", category}}.dump();
+    }
+
+    void start(const std::vector<Entry>& entries, int timeout_cycles = 5) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].installer != Installer::missing) {
+                server.server().Get(
+                    installer_route(i),
+                    [body = script(entries[i])](const httplib::Request&, httplib::Response& res) {
+                        res.set_content(body, "application/octet-stream");
+                    });
+            }
+        }
+        // Built when asked for: the links need the port, known only once the server runs.
+        server.server().Get("/api/v1/installers",
+                            [this, entries](const httplib::Request&, httplib::Response& res) {
+                                res.set_content(catalogue(entries), "application/json");
+                            });
+        server.start();
+
+        AppServices services;
+        services.base_api_url = server.url("/api/v1/installers");
+        services.silent_installation_icon_url = server.url("/icons/auto.png");
+        services.module_dir = module_dir();
+        services.sleep = [this](std::chrono::milliseconds duration) {
+            return fake_sleep(&clock, duration);
+        };
+        services.installation_timeout_cycles = timeout_cycles;
+        services.http_inactivity_timeout = 5s;
+        app = std::make_unique<App>(std::move(services));
+        clock.app = app.get();
+        run_task(app->main(page));
+        ASSERT_EQ(app->programs.size(), entries.size());
+    }
+
+    std::shared_ptr<Program> program(const std::string& name) const {
+        for (const auto& candidate : app->programs) {
+            if (candidate->name == name) {
+                return candidate;
+            }
+        }
+        throw std::invalid_argument("no program " + name);
+    }
+
+    void tick(const std::vector<std::string>& names) {
+        for (const auto& name : names) {
+            const auto checkbox = checkbox_of(*program(name));
+            checkbox->value = true;
+            run_task(program(name)->on_selection_changed({checkbox}));
+        }
+    }
+
+    void install() { run_task(app->install_programs({}), 30s); }
+
+    // Each installer that stays ends during its n-th one-second sleep (never for 0); a
+    // sleep lasts until the installer has started and, when it ends, until its shell has
+    // surely gone, so that the next poll would find it ended.
+    void end_installers_during_sleep(int n) {
+        clock.on_sleep = [this, n](const Sleep& sleep) {
+            if (sleep.duration != 1s) {
+                return;
+            }
+            const std::string marker = "установка ";
+            const std::string name = sleep.status.substr(sleep.status.find(marker) + marker.size());
+            starting = name;
+            if (++one_second_sleeps[name] == n) {
+                write_file(root() / ("release-" + name), "");
+                ending = until_gone(name);
+            }
+        };
+        clock.holds = [this] {
+            if (!starting.empty()) {
+                const auto names = names_started();
+                if (std::find(names.begin(), names.end(), starting) == names.end()) {
+                    return true;
+                }
+                starting.clear();
+            }
+            if (ending && ending()) {
+                ending = nullptr;
+            }
+            return ending != nullptr;
+        };
+    }
+
+    // True once the installer has written its last line and its shell has had time to go.
+    std::function<bool()> until_gone(const std::string& name) const {
+        return [marker = root() / ("exited-" + name),
+                seen = std::optional<std::chrono::steady_clock::time_point>()]() mutable {
+            if (!fs::exists(marker)) {
+                return false;
+            }
+            if (!seen) {
+                seen = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - *seen >= 300ms;
+        };
+    }
+
+    std::vector<Started> started() const {
+        std::vector<Started> result;
+        std::ifstream in(root() / "started.txt");
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            Started entry;
+            std::string pid;
+            std::getline(fields, entry.name, '\t');
+            std::getline(fields, pid, '\t');
+            std::getline(fields, entry.command_line);
+            entry.shell_pid = std::stol(pid);
+            result.push_back(entry);
+        }
+        return result;
+    }
+
+    std::vector<std::string> names_started() const {
+        std::vector<std::string> names;
+        for (const auto& entry : started()) {
+            names.push_back(entry.name);
+        }
+        return names;
+    }
+
+    // The run's own log lines: those that name one of the programs.
+    std::vector<testing::LogLine> run_log() const {
+        std::vector<testing::LogLine> lines;
+        for (const auto& line : log.lines()) {
+            for (const auto& candidate : app->programs) {
+                if (line.text.find(candidate->name) != std::string::npos) {
+                    lines.push_back(line);
+                    break;
+                }
+            }
+        }
+        return lines;
+    }
+
+    bool is_ticked(const std::string& name) const {
+        return program(name)->selected && checkbox_of(*program(name))->value();
+    }
+
+    void expect_idle_after_run(const std::string& button_text, bool disabled) const {
+        EXPECT_FALSE(app->progress_bar->visible());
+        EXPECT_EQ(status_of(*app)->value(), IDLE_STATUS);
+        EXPECT_EQ(app->install_button->text(), button_text);
+        EXPECT_EQ(app->install_button->disabled(), disabled);
+    }
+
+    QTemporaryDir scratch;
+    testing::LoopbackServer server;
+    LogCapture log;
+    FakeClock clock;
+    std::map<std::string, int> one_second_sleeps;
+    std::string starting;          // the installer whose start is awaited
+    std::function<bool()> ending;  // the installer being let go, while its shell goes
+    toolkit::Page page;
+    std::unique_ptr<App> app;
+};
+
+const std::vector<Entry> four_programs = {
+    {"Alpha", "", Installer::stays},
+    {"Bravo", " ", Installer::stays},
+    {"Charlie", "", Installer::stays},
+    {"Delta", "/S --lang ru", Installer::stays},
+};
+
+TEST_F(InstallPipelineTest, InstallsSilentProgramsFirstWithTheirExactCommandLines) {
+    start(four_programs);
+    tick({"Alpha", "Bravo", "Charlie", "Delta"});
+
+    install();
+
+    const auto runs = started();
+    ASSERT_EQ(names_started(), (std::vector<std::string>{"Bravo", "Delta", "Alpha", "Charlie"}));
+    const auto quoted = [this](const std::string& name) {
+        return "\"" + installer_path(name).string() + "\"";
+    };
+    EXPECT_EQ(runs[0].command_line, quoted("Bravo") + "  ");
+    EXPECT_EQ(runs[1].command_line, quoted("Delta") + " /S --lang ru");
+    EXPECT_EQ(runs[2].command_line, quoted("Alpha") + " ");
+    EXPECT_EQ(runs[3].command_line, quoted("Charlie") + " ");
+    const std::vector<Sleep> expected_sleeps = {
+        {1s, "Автоматическая установка Bravo"},
+        {1s, "Автоматическая установка Delta"},
+        {1s, "Ручная установка Alpha"},
+        {1s, "Ручная установка Charlie"},
+    };
+    EXPECT_EQ(clock.asked, expected_sleeps);
+    for (const auto& entry : four_programs) {
+        EXPECT_FALSE(is_ticked(entry.name)) << entry.name;
+        EXPECT_FALSE(fs::exists(installer_path(entry.name))) << entry.name;
+    }
+    EXPECT_EQ(bar_of(*app)->value(), std::nullopt);
+    expect_idle_after_run("Установить 0 программ", true);
+}
+
+TEST_F(InstallPipelineTest, LogsEveryStepOfEveryTurnInOrder) {
+    start(four_programs);
+    tick({"Alpha", "Delta"});
+
+    install();
+
+    std::vector<testing::LogLine> expected;
+    for (const char* name : {"Delta", "Alpha"}) {
+        for (const char* prefix :
+             {"Started processing ", "Downloading installer for ", "Downloaded installer for ",
+              "Installing ", "Removed installer for ", "Finished processing "}) {
+            expected.push_back({"debug", std::string(prefix) + name});
+        }
+    }
+    EXPECT_EQ(run_log(), expected);
+}
+
+struct WaitCase {
+    std::string label;
+    int ends_during_sleep;  // 0: never
+    std::vector<std::chrono::milliseconds> sleeps;
+    bool timed_out;
+};
+
+class InstallerWaitTest : public InstallPipelineTest,
+                          public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(InstallerWaitTest, PollsOncePerSleepAndTerminatesAtTheLimit) {
+    const auto& c = GetParam();
+    start({{"Echo", "/quiet", Installer::stays}}, 3);
+    tick({"Echo"});
+    end_installers_during_sleep(c.ends_during_sleep);
+
+    install();
+
+    EXPECT_EQ(clock.durations(), c.sleeps);
+    EXPECT_EQ(log.contains("warning", "Installation timeout for Echo"), c.timed_out);
+    if (c.timed_out) {
+        EXPECT_EQ(clock.asked.back().status, "Превышено время установки Echo");
+    }
+    // Only the shell is tracked: by now it is gone (reaped, or a zombie nobody reaps here).
+    const auto runs = started();
+    ASSERT_EQ(runs.size(), 1u);
+    std::ifstream stat("/proc/" + std::to_string(runs[0].shell_pid) + "/stat");
+    std::string pid, command, state;
+    if (stat >> pid >> command >> state) {
+        EXPECT_EQ(state, "Z");
+    }
+    EXPECT_FALSE(is_ticked("Echo"));
+    EXPECT_TRUE(log.contains("debug", "Removed installer for Echo"));
+    EXPECT_TRUE(log.contains("debug", "Finished processing Echo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstallerWaitTest,
+    ::testing::Values(WaitCase{"EndsDuringTheFirstSleep", 1, {1s}, false},
+                      WaitCase{"EndsDuringALaterSleep", 2, {1s, 1s}, false},
+                      WaitCase{"EndsDuringTheLastSleep", 3, {1s, 1s, 1s, 3s}, true},
+                      WaitCase{"NeverEnds", 0, {1s, 1s, 1s, 3s}, true}),
+    [](const ::testing::TestParamInfo<WaitCase>& test) { return test.param.label; });
+
+TEST_F(InstallPipelineTest, AQuickInstallerIsNoticedAtTheFirstPollAfterItEnds) {
+    start({{"Foxtrot", "", Installer::quick}}, 3);
+    tick({"Foxtrot"});
+    clock.holds = [this, settled = until_gone("Foxtrot")]() mutable {
+        return !settled();
+    };
+
+    install();
+
+    EXPECT_LE(clock.asked.size(), 1u);
+    EXPECT_FALSE(log.contains("warning", "Installation timeout for Foxtrot"));
+    EXPECT_TRUE(log.contains("debug", "Finished processing Foxtrot"));
+}
+
+TEST_F(InstallPipelineTest, EachInstallerGetsTheWholeTimeLimit) {
+    start({{"Golf", "", Installer::stays}, {"Hotel", "", Installer::stays}}, 3);
+    tick({"Golf", "Hotel"});
+    end_installers_during_sleep(0);
+
+    install();
+
+    EXPECT_EQ(clock.durations(),
+              (std::vector<std::chrono::milliseconds>{1s, 1s, 1s, 3s, 1s, 1s, 1s, 3s}));
+    EXPECT_TRUE(log.contains("warning", "Installation timeout for Golf"));
+    EXPECT_TRUE(log.contains("warning", "Installation timeout for Hotel"));
+}
+
+TEST_F(InstallPipelineTest, AFailedDeletionIsLoggedAndTheRunGoesOn) {
+    start({{"India", "/S", Installer::replaces_itself}, {"Juliett", "/S", Installer::quick}});
+    tick({"India", "Juliett"});
+
+    install();
+
+    const auto errors = log.texts_at("error");
+    ASSERT_EQ(errors.size(), 1u);
+    const std::string prefix = "Failed to remove installer for India:\n";
+    EXPECT_EQ(errors[0].substr(0, prefix.size()), prefix);
+    EXPECT_NE(errors[0].find("Directory not empty"), std::string::npos) << errors[0];
+    EXPECT_TRUE(log.contains("debug", "Finished processing India"));
+    EXPECT_TRUE(log.contains("debug", "Finished processing Juliett"));
+    EXPECT_FALSE(is_ticked("India"));
+    EXPECT_FALSE(is_ticked("Juliett"));
+}
+
+TEST_F(InstallPipelineTest, ARefusedDownloadSkipsTheProgramAndKeepsItTicked) {
+    start({{"Kilo", "/S", Installer::missing}, {"Lima", "", Installer::quick}});
+    tick({"Kilo", "Lima"});
+
+    install();
+
+    EXPECT_EQ(names_started(), std::vector<std::string>{"Lima"});
+    EXPECT_TRUE(is_ticked("Kilo"));
+    EXPECT_FALSE(is_ticked("Lima"));
+    EXPECT_FALSE(log.contains("debug", "Finished processing Kilo"));
+    EXPECT_FALSE(log.contains("debug", "Installing Kilo"));
+    EXPECT_EQ(log.texts_at("error").size(), 1u);
+    EXPECT_EQ(clock.asked.front(), (Sleep{3s, "Не удалось установить Kilo"}));
+    EXPECT_FALSE(fs::exists(installer_path("Kilo")));
+    expect_idle_after_run("Установить 1 программу", false);
+}
+
+TEST_F(InstallPipelineTest, AFailingTurnEndsThatProgramOnlyAndTheRunEndsCleanly) {
+    start({{"Mike", "/S", Installer::quick}, {"November", "", Installer::quick}});
+    tick({"Mike", "November"});
+    fs::create_directories(module_dir());
+    write_file(module_dir() / "downloads", "a file where the folder belongs");
+
+    install();
+
+    EXPECT_TRUE(started().empty());
+    EXPECT_EQ(log.texts_at("error").size(), 2u);
+    const std::vector<Sleep> expected_sleeps = {
+        {3s, "Не удалось установить Mike"},
+        {3s, "Не удалось установить November"},
+    };
+    EXPECT_EQ(clock.asked, expected_sleeps);
+    EXPECT_TRUE(is_ticked("Mike"));
+    EXPECT_TRUE(is_ticked("November"));
+    expect_idle_after_run("Установить 2 программы", false);
+}
+
+TEST_F(InstallPipelineTest, AClickDuringARunStartsNothing) {
+    start({{"Oscar", "", Installer::stays}});
+    tick({"Oscar"});
+    bool second_click_ended_at_once = false;
+    const auto first_reaction = clock.on_sleep;
+    clock.on_sleep = [&](const Sleep& sleep) {
+        auto second = app->install_programs({});
+        second_click_ended_at_once = second.isReady();
+        first_reaction(sleep);
+    };
+
+    install();
+
+    EXPECT_TRUE(second_click_ended_at_once);
+    EXPECT_EQ(names_started(), std::vector<std::string>{"Oscar"});
+    const auto lines = log.texts_at("debug");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Started processing Oscar"), 1);
+}
+
+TEST_F(InstallPipelineTest, AClickWithNothingTickedOnlyShowsAndHidesTheOverlay) {
+    start({{"Papa", "", Installer::quick}});
+
+    install();
+
+    EXPECT_TRUE(run_log().empty());
+    EXPECT_TRUE(log.texts_at("error").empty());
+    EXPECT_TRUE(clock.asked.empty());
+    expect_idle_after_run("Установить 0 программ", true);
+}
+
+TEST_F(InstallPipelineTest, AnUnexpectedFailureStillRestoresTheWindowAndIsPassedOn) {
+    start({{"Quebec", "", Installer::quick}});
+    tick({"Quebec"});
+    program("Quebec")->card->content = std::make_shared<toolkit::Text>();
+
+    EXPECT_THROW(install(), std::logic_error);
+
+    expect_idle_after_run("Установить 1 программу", false);
+    // The run is over, so the next click starts one.
+    EXPECT_THROW(install(), std::logic_error);
+    const auto lines = log.texts_at("debug");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Started processing Quebec"), 2);
+}
+
+}  // namespace
+}  // namespace velmora::app

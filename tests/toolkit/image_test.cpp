@@ -1,0 +1,129 @@
+// Pictures: one request per address, tint and fit, and bodies that must be refused.
+#include <QBuffer>
+#include <QImage>
+
+#include "log_capture.hpp"
+#include "loopback_server.hpp"
+#include "page_fixture.hpp"
+
+namespace velmora::testing {
+namespace {
+
+// A 20x10 picture: red on the left half, transparent on the right.
+std::string half_red_png() {
+    QImage picture(20, 10, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            picture.setPixelColor(x, y, Qt::red);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+class ImageTest : public PageTest {
+  protected:
+    ImageTest() {
+        serve("/icon.png", half_red_png());
+        serve("/not-a-picture.png", "<html>not found</html>");
+        serve("/huge.png", half_red_png() + std::string(11 * 1024 * 1024, '\0'));
+        server.server().Get("/missing.png", [](const httplib::Request&, httplib::Response& reply) {
+            reply.status = 404;
+        });
+        server.start();
+    }
+
+    void serve(const std::string& path, std::string body) {
+        server.server().Get(path, [body](const httplib::Request&, httplib::Response& reply) {
+            reply.set_content(body, "image/png");
+        });
+    }
+
+    std::shared_ptr<tk::Image> image_of(const std::string& path, double width, double height) {
+        auto image = make<tk::Image>();
+        image->src = server.url(path);
+        image->width = width;
+        image->height = height;
+        return image;
+    }
+
+    bool loaded() {
+        return run_until([] { return tk::images_loading() == 0; }) && (settle(), true);
+    }
+
+    LoopbackServer server;
+};
+
+TEST_F(ImageTest, ManyImagesOfOneAddressMakeOneRequest) {
+    auto list = make<tk::ListView>();
+    for (int i = 0; i < 2'000; ++i) {
+        list->controls.edit().push_back(image_of("/icon.png", 4, 4));
+    }
+    add(list);
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(server.request_count("/icon.png"), 1);
+    for (const auto& image : list->controls()) {
+        ASSERT_TRUE(tk::shows_picture(*tk::control_cast<tk::Image>(image)));
+    }
+    // A later image of the same address is served from the cache.
+    auto late = add(image_of("/icon.png", 4, 4));
+    EXPECT_TRUE(tk::shows_picture(*late));
+    EXPECT_EQ(server.request_count("/icon.png"), 1);
+}
+
+TEST_F(ImageTest, TintRecoloursThePictureButNotItsTransparentPart) {
+    auto plain = image_of("/icon.png", 20, 10);
+    auto tinted = image_of("/icon.png", 20, 10);
+    tinted->color = "#0000FF";
+    auto row = make<tk::Row>();
+    row->controls = {plain, tinted};
+    add(row);
+    ASSERT_TRUE(loaded());
+    EXPECT_TRUE(near(pixel_of(*plain, {2, 5}), Qt::red));
+    EXPECT_TRUE(near(pixel_of(*tinted, {2, 5}), Qt::blue));
+    EXPECT_TRUE(near(pixel_of(*tinted, {17, 5}), Qt::white));  // the page shows through
+}
+
+TEST_F(ImageTest, ContainKeepsProportionsInsideTheBox) {
+    auto image = image_of("/icon.png", 40, 40);
+    image->fit = tk::ImageFit::contain;
+    add(image);
+    ASSERT_TRUE(loaded());
+    // 20x10 scaled to 40x20, centred: rows 10..29 hold the picture.
+    EXPECT_TRUE(near(pixel_of(*image, {5, 5}), Qt::white));
+    EXPECT_TRUE(near(pixel_of(*image, {5, 20}), Qt::red));
+    EXPECT_TRUE(near(pixel_of(*image, {5, 35}), Qt::white));
+}
+
+class RefusedBodies : public ImageTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RefusedBodies, LeaveAnEmptyBoxOfTheGivenSize) {
+    LogCapture log;
+    auto image = image_of(GetParam(), 48, 48);
+    add(image);
+    ASSERT_TRUE(loaded());
+    EXPECT_FALSE(tk::shows_picture(*image));
+    EXPECT_EQ(tk::widget_of(*image)->size(), QSize(48, 48));
+    EXPECT_TRUE(near(pixel_of(*image, {24, 24}), Qt::white));
+    EXPECT_FALSE(log.texts_at("warning").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, RefusedBodies,
+                         ::testing::Values("/not-a-picture.png", "/huge.png", "/missing.png"));
+
+TEST_F(ImageTest, AddressThatIsNotHttpLeavesAnEmptyBox) {
+    auto image = make<tk::Image>();
+    image->src = "file:///etc/passwd";
+    image->width = 10;
+    image->height = 10;
+    add(image);
+    EXPECT_EQ(tk::images_loading(), 0);
+    EXPECT_FALSE(tk::shows_picture(*image));
+}
+
+}  // namespace
+}  // namespace velmora::testing

@@ -1,0 +1,76 @@
+// A test fixture holding one shown page, with helpers to add controls and read pixels.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+#include "event_loop.hpp"
+#include "toolkit/controls.hpp"
+#include "toolkit/inspect.hpp"
+#include "toolkit/page.hpp"
+
+namespace velmora::testing {
+
+namespace tk = velmora::toolkit;
+
+class PageTest : public ::testing::Test {
+  protected:
+    PageTest() {
+        page.window_width = 400;
+        page.window_height = 300;
+        page.window()->show();
+    }
+
+    template <class C>
+    std::shared_ptr<C> add(std::shared_ptr<C> control) {
+        run_task(page.add(control));
+        settle();
+        return control;
+    }
+
+    void refresh(tk::Control& control) {
+        run_task(control.update());
+        settle();
+    }
+
+    void refresh_page() {
+        run_task(page.update());
+        settle();
+    }
+
+    // Lets layouts and paints run.
+    static void settle() { process_events(std::chrono::milliseconds(20)); }
+
+    QColor pixel(QPoint at) { return page.window()->grab().toImage().pixelColor(at); }
+
+    // The colour at a point of a control's widget, in window coordinates.
+    QColor pixel_of(const tk::Control& control, QPoint inside) {
+        QWidget* widget = tk::widget_of(control);
+        return pixel(widget->mapTo(page.window(), inside));
+    }
+
+    tk::Page page;
+};
+
+template <class C>
+std::shared_ptr<C> make() {
+    return std::make_shared<C>();
+}
+
+inline std::shared_ptr<tk::Container> filled_box(const tk::Color& color) {
+    auto box = make<tk::Container>();
+    box->bgcolor = color;
+    return box;
+}
+
+// Colours compared within a small rounding margin.
+inline bool near(const QColor& actual, const QColor& expected, int margin = 3) {
+    return std::abs(actual.red() - expected.red()) <= margin &&
+           std::abs(actual.green() - expected.green()) <= margin &&
+           std::abs(actual.blue() - expected.blue()) <= margin;
+}
+
+}  // namespace velmora::testing

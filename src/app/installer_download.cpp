@@ -81,6 +81,10 @@ QCoro::Task<std::optional<std::string>> fetch(InstallerDownload download,
                                               DownloadProgress progress) {
     platform::HttpSession session(download.inactivity_timeout);
     platform::HttpResponse response = co_await session.get(download.download_link);
+    // A trusted plain-http link must not redirect the download somewhere untrusted.
+    if (!is_trusted_download_link(response.url())) {
+        co_return "it was redirected to an untrusted address: " + response.url();
+    }
     if (response.status() != 200) {
         co_return "the server answered with status " + std::to_string(response.status());
     }

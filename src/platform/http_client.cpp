@@ -136,6 +136,10 @@ int HttpResponse::status() const {
     return reply_ ? status_of(*reply_) : 0;
 }
 
+std::string HttpResponse::url() const {
+    return reply_ ? reply_->url().toString().toStdString() : std::string();
+}
+
 bool HttpResponse::has_header(std::string_view name) const {
     return reply_ && reply_->hasRawHeader(QByteArray(name.data(), qsizetype(name.size())));
 }

@@ -43,6 +43,8 @@ public:
     ~HttpResponse();
 
     int status() const;
+    // The address that gave this reply, after any redirects.
+    std::string url() const;
     // Header names compare without regard to case.
     bool has_header(std::string_view name) const;
     std::string header(std::string_view name, std::string_view fallback = {}) const;

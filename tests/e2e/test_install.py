@@ -82,10 +82,8 @@ def backend(request, tmp_path):
     port = option(request, "e2e_port")
     # The demo backend may share its port; a second one there would take half the requests.
     with socket.socket() as probe:
-        try:
-            probe.bind(("127.0.0.1", port))
-        except OSError as error:
-            pytest.fail(f"port {port} is taken ({error}): is another e2e run going on?")
+        if probe.connect_ex(("127.0.0.1", port)) == 0:
+            pytest.fail(f"something listens on port {port} already: is another e2e run going on?")
     record_dir = tmp_path / "record"
     server = subprocess.Popen(
         [str(option(request, "backend")), "--port", str(port), "--record-dir", str(record_dir),

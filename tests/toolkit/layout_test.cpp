@@ -219,6 +219,26 @@ TEST_F(LayoutTest, TabContentIsRealisedWhenItsTabIsFirstShown) {
     EXPECT_EQ(static_cast<QLabel*>(tk::widget_of(*second))->text(), "written while hidden");
 }
 
+TEST_F(LayoutTest, ProgressBarFillsItsFractionAndMovesWhenIndeterminate) {
+    auto bar = make<tk::ProgressBar>();
+    bar->width = 200;
+    bar->height = 20;
+    bar->bar_height = 6;
+    bar->color = "#0000FF";
+    bar->value = 0.5;
+    add(bar);
+    EXPECT_TRUE(near(pixel_of(*bar, {50, 10}), blue));
+    EXPECT_FALSE(near(pixel_of(*bar, {150, 10}), blue));  // the track, past the fraction
+    EXPECT_TRUE(near(pixel_of(*bar, {50, 2}), white));    // outside the bar's height
+
+    bar->value = std::nullopt;
+    refresh(*bar);
+    const QImage first = tk::widget_of(*bar)->grab().toImage();
+    settle();
+    process_events(std::chrono::milliseconds(100));
+    EXPECT_NE(tk::widget_of(*bar)->grab().toImage(), first);
+}
+
 TEST_F(LayoutTest, TileSlotsReadBackAsTheControlsShown) {
     auto leading = make<tk::Image>();
     auto title = make<tk::Text>();

@@ -218,6 +218,12 @@ int main(int argc, char** argv) {
     httplib::Server server;
     // Idle connections are dropped soon, so that a stop never waits long for them.
     server.set_keep_alive_timeout(1);
+    // The library's default adds SO_REUSEPORT, which lets a second backend share the port
+    // and take half the requests: a port in use must fail instead.
+    server.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     const int port = options.port == 0
                          ? server.bind_to_any_port("127.0.0.1")
                          : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);

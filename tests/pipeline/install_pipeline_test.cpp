@@ -386,6 +386,10 @@ struct WaitCase {
     bool timed_out;
 };
 
+void PrintTo(const WaitCase& wait_case, std::ostream* out) {
+    *out << wait_case.label;
+}
+
 class InstallerWaitTest : public InstallPipelineTest,
                           public ::testing::WithParamInterface<WaitCase> {};
 

@@ -106,6 +106,90 @@ TEST_F(EventsTest, CheckboxChangeCarriesTheNewValue) {
     EXPECT_FALSE(checkbox->value());
 }
 
+// A checkbox in the middle of the window under an upper layer whose only control, a
+// button, sits in its top right corner.
+struct LayerCase {
+    const char* name;
+    tk::Color bgcolor = {};      // of the upper layer; empty: transparent
+    bool nested = false;         // the button inside a second transparent box
+    bool button_shown = true;    // false: the layer holds nothing visible
+    bool shown_later = false;    // the button appears at a refresh after the add
+    bool reaches_under = false;  // a click on the layer's empty part toggles the checkbox
+};
+
+void PrintTo(const LayerCase& layer_case, std::ostream* out) {
+    *out << layer_case.name;
+}
+
+class UpperLayer : public EventsTest, public ::testing::WithParamInterface<LayerCase> {};
+
+TEST_P(UpperLayer, EmptyPartPassesClicksOnlyWhenTransparent) {
+    const LayerCase& layer_case = GetParam();
+    auto checkbox = make<tk::Checkbox>();
+    auto under = make<tk::Container>();
+    under->alignment = tk::Alignment::center;
+    under->content = checkbox;
+    auto button = button_counting_clicks();
+    button->visible = layer_case.button_shown && !layer_case.shown_later;
+    auto corner = make<tk::Container>();
+    corner->alignment = tk::Alignment::top_right;
+    corner->content = button;
+    auto layer = corner;
+    if (layer_case.nested) {
+        layer = make<tk::Container>();
+        layer->content = corner;
+    }
+    layer->bgcolor = layer_case.bgcolor;
+    auto stack = make<tk::Stack>();
+    stack->expand = true;
+    stack->controls = {under, layer};
+    add(stack);
+    if (layer_case.shown_later) {
+        button->visible = true;
+        refresh(*button);
+    }
+
+    click(*checkbox);
+    EXPECT_EQ(checkbox->value(), layer_case.reaches_under);
+    if (layer_case.button_shown) {
+        click(*button);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].control, button);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layers, UpperLayer,
+    ::testing::Values(LayerCase{.name = "transparent", .reaches_under = true},
+                      LayerCase{.name = "nested", .nested = true, .reaches_under = true},
+                      LayerCase{.name = "empty", .button_shown = false, .reaches_under = true},
+                      LayerCase{.name = "shown_later", .shown_later = true, .reaches_under = true},
+                      LayerCase{.name = "coloured", .bgcolor = tk::colors::black},
+                      LayerCase{
+                          .name = "nested_coloured", .bgcolor = tk::colors::black, .nested = true}),
+    [](const auto& layer) { return std::string(layer.param.name); });
+
+TEST_F(EventsTest, LayerFollowsItsButtonWhenTheWindowResizes) {
+    auto checkbox = make<tk::Checkbox>();
+    auto under = make<tk::Container>();
+    under->alignment = tk::Alignment::center;
+    under->content = checkbox;
+    auto button = button_counting_clicks();
+    auto layer = make<tk::Container>();
+    layer->alignment = tk::Alignment::top_right;
+    layer->content = button;
+    auto stack = make<tk::Stack>();
+    stack->expand = true;
+    stack->controls = {under, layer};
+    add(stack);
+    page.window_width = 600;
+    refresh_page();
+    click(*button);
+    EXPECT_EQ(events.size(), 1u);
+    click(*checkbox);
+    EXPECT_TRUE(checkbox->value());
+}
+
 QCoro::Task<> fail_after_a_turn(std::string message) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     throw std::runtime_error(message);

@@ -261,5 +261,70 @@ TEST_F(LayoutTest, TileSlotsReadBackAsTheControlsShown) {
     EXPECT_THROW(tk::control_cast<tk::Checkbox>(card->content()), std::logic_error);
 }
 
+// A catalogue card: icon, title, a description in a margin box, checkbox.
+std::shared_ptr<tk::Card> card_describing(std::shared_ptr<tk::Text> description) {
+    auto icon = make<tk::Image>();
+    icon->width = 48.0;
+    icon->height = 48.0;
+    auto name = make<tk::Text>();
+    name->value = "Program";
+    auto title = make<tk::Row>();
+    title->controls = {name};
+    auto subtitle = make<tk::Container>();
+    subtitle->content = std::move(description);
+    subtitle->margin = tk::Margin{.left = 10};
+    auto tile = make<tk::ListTile>();
+    tile->leading = icon;
+    tile->title = title;
+    tile->subtitle = subtitle;
+    tile->trailing = make<tk::Checkbox>();
+    auto card = make<tk::Card>();
+    card->content = tile;
+    return card;
+}
+
+TEST_F(LayoutTest, CardGrowsToItsWrappedSubtitleAndShortOnesStayCompact) {
+    page.window_width = 800;
+    page.window_height = 400;  // the list scrolls: its content is taller than the window
+    std::string wrapping;
+    for (int i = 0; i < 40; ++i) {
+        wrapping += "word" + std::to_string(i) + " ";
+    }
+    std::vector<std::shared_ptr<tk::Text>> texts;
+    auto list = make<tk::ListView>();
+    list->width = 700.0;
+    list->spacing = 10;
+    list->padding = 10;
+    list->expand = true;
+    for (const bool multi_line : {false, true, true, false, true, true}) {
+        auto text = make<tk::Text>();
+        text->value =
+            multi_line ? "first line\n" + wrapping + "\nthird line\n" + wrapping : "one short line";
+        texts.push_back(text);
+        list->controls.edit().push_back(card_describing(text));
+    }
+    add(list);
+
+    const QWidget* short_card = tk::widget_of(*list->controls()[0]);
+    int previous_bottom = -1;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const QWidget* label = tk::widget_of(*texts[i]);
+        const QWidget* card = tk::widget_of(*list->controls()[i]);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "card " << i;
+        EXPECT_GE(label->height(), label->sizeHint().height()) << "card " << i;
+        const QRect in_card(label->mapTo(card, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(card->rect().contains(in_card)) << "card " << i;
+        EXPECT_GT(card->y(), previous_bottom) << "card " << i << " overlaps the one before";
+        previous_bottom = card->geometry().bottom();
+        if (texts[i]->value() == "one short line") {
+            EXPECT_EQ(card->height(), short_card->height());
+        } else {
+            EXPECT_GT(card->height(), 2 * short_card->height());
+        }
+    }
+    // Compact: the icon and the tile's padding set a short card's height.
+    EXPECT_LE(short_card->height(), 48 + 16 + 10 + 10);
+}
+
 }  // namespace
 }  // namespace velmora::testing

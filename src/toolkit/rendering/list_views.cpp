@@ -12,6 +12,14 @@ int to_pixels(double length) {
     return static_cast<int>(std::lround(std::max(length, 0.0)));
 }
 
+// The scrolled column. Its hint leaves out the height for width at the hint's own width:
+// asked at that width and at the viewport's, every item would lay its text out twice on
+// each refresh instead of answering from its layout's cache.
+class Column : public QWidget {
+  public:
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+};
+
 // Puts `widgets` into `box` in order, replacing what it held.
 void fill(QBoxLayout& box, const std::vector<QWidget*>& widgets) {
     while (QLayoutItem* item = box.takeAt(0)) {
@@ -33,7 +41,7 @@ QWidget* slot_widget(const ControlPtr& control, const View& tile) {
 ListViewView::ListViewView(ControlPtr control, View* parent, PageKey page, QWidget* host)
     : TypedView(std::move(control), parent, page, new QScrollArea(host),
                 {QSizePolicy::Preferred, QSizePolicy::Expanding}),
-      items_(new QWidget),
+      items_(new Column),
       column_(new QVBoxLayout(items_)) {
     QScrollArea& area = *drawn();
     area.setObjectName("list-view");
@@ -42,7 +50,6 @@ ListViewView::ListViewView(ControlPtr control, View* parent, PageKey page, QWidg
     area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area.viewport()->setAutoFillBackground(false);
     items_->setAutoFillBackground(false);
-    column_->setAlignment(Qt::AlignTop);
     area.setWidget(items_);
 }
 
@@ -53,6 +60,9 @@ void ListViewView::apply() {
         widgets.push_back(child->widget());
     }
     fill(*column_, widgets);
+    // Keeps the items at the top. An alignment would squeeze the column to its size hint,
+    // which is shorter than items whose height follows their width.
+    column_->addStretch(1);
     const int padding = to_pixels(list.padding());
     column_->setContentsMargins(padding, padding, padding, padding);
     column_->setSpacing(to_pixels(list.spacing()));

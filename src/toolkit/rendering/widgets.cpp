@@ -254,8 +254,24 @@ void BoxWidget::set_alignment(std::optional<Alignment> alignment) {
 }
 
 void BoxWidget::set_background(const QColor& background) {
-    background_ = background;
+    if (background_ != background) {
+        background_ = background;
+        update_input_mask();
+    }
     update();
+}
+
+void BoxWidget::set_layer(bool layer) {
+    if (layer_ == layer) {
+        return;
+    }
+    layer_ = layer;
+    if (layer_) {
+        update_input_mask();
+    } else {
+        clearMask();
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
 }
 
 void BoxWidget::set_margin(const QMargins& margin) {
@@ -281,14 +297,54 @@ QSize BoxWidget::minimumSizeHint() const {
            margins;
 }
 
+bool BoxWidget::hasHeightForWidth() const {
+    return content_ && !content_->isHidden() && content_->hasHeightForWidth();
+}
+
+int BoxWidget::heightForWidth(int width) const {
+    if (!hasHeightForWidth()) {
+        return QWidget::heightForWidth(width);
+    }
+    const int inner = content_width(std::max(width - margin_.left() - margin_.right(), 0));
+    const int height = std::clamp(content_->heightForWidth(inner), content_->minimumHeight(),
+                                  content_->maximumHeight());
+    return height + margin_.top() + margin_.bottom();
+}
+
 bool BoxWidget::event(QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
-        place();
-    } else if (event->type() == QEvent::Resize) {
-        place();
+    switch (event->type()) {
+        case QEvent::LayoutRequest:
+            updateGeometry();
+            place();
+            break;
+        case QEvent::Resize:
+            place();
+            break;
+        case QEvent::Show:
+            // The content may have been shown or hidden while this box was not on screen.
+            update_input_mask();
+            break;
+        default:
+            break;
     }
     return QWidget::event(event);
+}
+
+int BoxWidget::content_width(int available) const {
+    if (!alignment_) {
+        return available;
+    }
+    const QSizePolicy policy = content_->sizePolicy();
+    int width = grows(policy.horizontalPolicy()) ? available : bounded_hint(*content_).width();
+    if (const auto* layout = content_->layout();
+        layout && layout->hasHeightForWidth() && !grows(policy.horizontalPolicy())) {
+        // A wrapping row is as wide as its widest line.
+        if (const auto* row = dynamic_cast<const RowLayout*>(layout)) {
+            width = row->width_for(available);
+        }
+    }
+    return std::clamp(std::min(width, available), content_->minimumWidth(),
+                      content_->maximumWidth());
 }
 
 QRect BoxWidget::content_rect(const QRect& area) const {
@@ -297,16 +353,7 @@ QRect BoxWidget::content_rect(const QRect& area) const {
     }
     const QSizePolicy policy = content_->sizePolicy();
     const QSize hint = bounded_hint(*content_);
-    int width = grows(policy.horizontalPolicy()) ? area.width() : hint.width();
-    if (const auto* layout = content_->layout();
-        layout && layout->hasHeightForWidth() && !grows(policy.horizontalPolicy())) {
-        // A wrapping row is as wide as its widest line.
-        if (const auto* row = dynamic_cast<const RowLayout*>(layout)) {
-            width = row->width_for(area.width());
-        }
-    }
-    width = std::clamp(std::min(width, area.width()), content_->minimumWidth(),
-                       content_->maximumWidth());
+    const int width = content_width(area.width());
     int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : hint.height();
     if (grows(policy.verticalPolicy())) {
         height = area.height();
@@ -321,10 +368,45 @@ QRect BoxWidget::content_rect(const QRect& area) const {
 }
 
 void BoxWidget::place() {
+    if (content_ && !content_->isHidden()) {
+        content_->setGeometry(content_rect(rect().marginsRemoved(margin_)));
+    }
+    // A layer holding this box takes input where this box's content now is.
+    for (auto* box = this; box; box = dynamic_cast<BoxWidget*>(box->parentWidget())) {
+        box->update_input_mask();
+    }
+}
+
+QRegion BoxWidget::input_region() const {
+    if (background_.isValid()) {
+        return rect();
+    }
     if (!content_ || content_->isHidden()) {
+        return {};
+    }
+    if (const auto* inner = dynamic_cast<const BoxWidget*>(content_.data())) {
+        return inner->input_region().translated(inner->pos()) & rect();
+    }
+    return content_->geometry() & rect();
+}
+
+void BoxWidget::update_input_mask() {
+    if (!layer_) {
         return;
     }
-    content_->setGeometry(content_rect(rect().marginsRemoved(margin_)));
+    const QRegion region = background_.isValid() ? QRegion() : input_region();
+    // An empty mask means no mask to Qt, so an empty layer lets every click through.
+    const bool nothing = !background_.isValid() && region.isEmpty();
+    if (testAttribute(Qt::WA_TransparentForMouseEvents) != nothing) {
+        setAttribute(Qt::WA_TransparentForMouseEvents, nothing);
+    }
+    if (mask() != region) {
+        if (region.isEmpty()) {
+            clearMask();
+        } else {
+            setMask(region);
+        }
+    }
 }
 
 void BoxWidget::paintEvent(QPaintEvent* /*event*/) {
@@ -366,9 +448,18 @@ void CardWidget::paintEvent(QPaintEvent* /*event*/) {
 StackWidget::StackWidget(QWidget* parent) : QWidget(parent) {}
 
 void StackWidget::set_layers(std::vector<QWidget*> layers) {
+    for (const auto& previous : layers_) {
+        if (auto* box = dynamic_cast<BoxWidget*>(previous.data());
+            box && std::find(layers.begin(), layers.end(), box) == layers.end()) {
+            box->set_layer(false);
+        }
+    }
     layers_.assign(layers.begin(), layers.end());
     for (QWidget* layer : layers) {
         layer->raise();
+        if (auto* box = dynamic_cast<BoxWidget*>(layer)) {
+            box->set_layer(true);
+        }
     }
     updateGeometry();
     place();

@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
@@ -23,6 +24,8 @@ class TextLabel : public QLabel {
   public:
     explicit TextLabel(QWidget* parent);
     QSize sizeHint() const override;
+    // The size policy the views set drops QLabel's own height-for-width flag.
+    bool hasHeightForWidth() const override { return wordWrap(); }
 };
 
 // A flat button: background with rounded corners, centred text, padding.
@@ -118,8 +121,13 @@ class BoxWidget : public QWidget {
     void set_alignment(std::optional<Alignment> alignment);
     void set_background(const QColor& background);
     void set_margin(const QMargins& margin);
+    // A stack layer without a background takes pointer input only where its content is,
+    // so what lies under its empty part stays clickable.
+    void set_layer(bool layer);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
   protected:
     bool event(QEvent* event) override;
@@ -128,11 +136,16 @@ class BoxWidget : public QWidget {
   private:
     void place();
     QRect content_rect(const QRect& area) const;
+    int content_width(int available) const;
+    // Where this box or its content takes pointer input, in this box's coordinates.
+    QRegion input_region() const;
+    void update_input_mask();
 
     QPointer<QWidget> content_;
     std::optional<Alignment> alignment_;
     QColor background_;
     QMargins margin_;
+    bool layer_ = false;
 };
 
 // A raised panel with rounded corners around its content.

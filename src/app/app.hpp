@@ -38,7 +38,7 @@ struct AppServices {
 };
 
 class App {
-public:
+  public:
     static const std::string_view BASE_API_URL;
 
     App();
@@ -60,10 +60,9 @@ public:
     std::shared_ptr<toolkit::Container> progress_bar;
     std::shared_ptr<toolkit::Container> error_message;
 
-private:
+  private:
     // Category name -> its programs, both in catalogue order.
-    using ProgramsDict =
-        std::vector<std::pair<std::string, std::vector<std::shared_ptr<Program>>>>;
+    using ProgramsDict = std::vector<std::pair<std::string, std::vector<std::shared_ptr<Program>>>>;
 
     // The catalogue document, or nothing after a failure already shown on the error overlay.
     QCoro::Task<std::optional<nlohmann::ordered_json>> fetch_catalogue();

@@ -12,7 +12,7 @@ namespace velmora::app {
 class App;
 
 class Program {
-public:
+  public:
     Program(App& app, std::string name, std::string description, std::string version,
             std::string category, std::string icon_url, std::string install_args,
             std::string download_link);

@@ -30,7 +30,7 @@ struct Catalogue {
 
 // The document is not a catalogue at all (not an object, or a category that is not one).
 class CatalogueFormatError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

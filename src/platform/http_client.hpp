@@ -20,13 +20,13 @@ namespace velmora::platform {
 // Every failure to reach the peer or to get the whole reply from it: refused, unresolvable
 // host, reset or closed early, inactivity time-out, TLS failure.
 class ConnectionError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A reply body that is not JSON.
 class JsonBodyError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -37,7 +37,7 @@ inline constexpr std::chrono::milliseconds default_inactivity_timeout{60'000};
 // The reply to one GET, known once its status and headers are in. Closing it (destroying
 // it) releases the reply; an unfinished transfer is aborted.
 class HttpResponse {
-public:
+  public:
     HttpResponse(HttpResponse&&) noexcept;
     HttpResponse& operator=(HttpResponse&&) noexcept;
     ~HttpResponse();
@@ -57,7 +57,7 @@ public:
     // ConnectionError once every byte that did arrive has been handed out.
     QCoro::Task<QByteArray> read(qint64 max_bytes);
 
-private:
+  private:
     friend class HttpSession;
     explicit HttpResponse(QNetworkReply* reply);
 
@@ -67,7 +67,7 @@ private:
 // A client session made without settings: certificate verification on, redirects within
 // https followed, https to http refused.
 class HttpSession {
-public:
+  public:
     HttpSession();
     explicit HttpSession(std::chrono::milliseconds inactivity_timeout);
     HttpSession(const HttpSession&) = delete;
@@ -77,7 +77,7 @@ public:
     // Sends a GET with no headers of ours and resolves once the status is known.
     QCoro::Task<HttpResponse> get(std::string url);
 
-private:
+  private:
     QPointer<QNetworkAccessManager> manager_;
     std::chrono::milliseconds inactivity_timeout_;
 };

@@ -12,12 +12,12 @@ class QProcess;
 namespace velmora::platform {
 
 class ProcessStartError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class ShellProcess {
-public:
+  public:
     // Starts the shell without waiting for it; ProcessStartError when it cannot start.
     static std::unique_ptr<ShellProcess> start(const std::string& command_line);
     ~ShellProcess();
@@ -27,7 +27,7 @@ public:
     void terminate();
     qint64 pid() const;
 
-private:
+  private:
     explicit ShellProcess(std::unique_ptr<QProcess> process);
     std::unique_ptr<QProcess> process_;
 };

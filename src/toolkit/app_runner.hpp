@@ -14,7 +14,7 @@ using Target = std::function<QCoro::Task<>(Page&)>;
 
 // No display server to open a window on.
 class NoDisplayError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

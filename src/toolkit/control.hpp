@@ -37,7 +37,7 @@ struct ControlEvent {
 using EventHandler = std::function<QCoro::Task<>(ControlEvent)>;
 
 class Control : public Observable, public std::enable_shared_from_this<Control> {
-public:
+  public:
     virtual ~Control();
 
     Property<bool> visible{this, true};  // false: neither drawn nor used, with its content
@@ -57,10 +57,10 @@ public:
 
     void property_changed() override;
 
-protected:
+  protected:
     Control() = default;
 
-private:
+  private:
     friend class detail::View;
     friend class detail::RefreshScheduler;
 

@@ -27,7 +27,7 @@ struct RoundedRectangle {
 };
 
 class Text : public Control {
-public:
+  public:
     Property<std::string> value{this};
     Property<std::optional<double>> size{this};  // font size in logical pixels
     Property<Color> color{this};
@@ -40,7 +40,7 @@ public:
 // Loads its picture from `src` (http or https); a picture that cannot be loaded leaves an
 // empty box of the given size.
 class Image : public Control {
-public:
+  public:
     Property<std::string> src{this};
     Property<ImageFit> fit{this, ImageFit::none};
     Property<std::string> tooltip{this};
@@ -50,7 +50,7 @@ public:
 };
 
 class ProgressBar : public Control {
-public:
+  public:
     Property<std::optional<double>> value{this};  // 0..1; none: indeterminate
     Property<double> bar_height{this, 4};
     Property<Color> color{this};
@@ -61,7 +61,7 @@ public:
 // A button's style is one shared object: writing one of its properties counts as a write
 // to every button that holds it.
 class ButtonStyle : public Observable, public std::enable_shared_from_this<ButtonStyle> {
-public:
+  public:
     ButtonStyle();
     virtual ~ButtonStyle();
 
@@ -72,13 +72,13 @@ public:
 
     void property_changed() override;
 
-private:
+  private:
     friend class detail::View;
     std::vector<std::weak_ptr<Control>> holders_;
 };
 
 class TextButton : public Control {
-public:
+  public:
     Property<std::string> text{this};
     Property<std::shared_ptr<ButtonStyle>> style{this};
     Property<bool> disabled{this, false};  // a disabled button delivers no click
@@ -88,7 +88,7 @@ public:
 };
 
 class Container : public Control {
-public:
+  public:
     Property<ControlPtr> content{this};
     Property<std::optional<Alignment>> alignment{this};
     Property<Color> bgcolor{this};
@@ -100,7 +100,7 @@ public:
 };
 
 class Row : public Control {
-public:
+  public:
     Property<std::vector<ControlPtr>> controls{this};
     Property<double> spacing{this, 10};
     Property<bool> wrap{this, false};  // a child that does not fit goes onto the next line
@@ -110,7 +110,7 @@ public:
 
 // A vertical, scrollable list.
 class ListView : public Control {
-public:
+  public:
     Property<std::vector<ControlPtr>> controls{this};
     Property<double> spacing{this, 0};
     Property<double> padding{this, 0};
@@ -119,14 +119,14 @@ public:
 };
 
 class Card : public Control {
-public:
+  public:
     Property<ControlPtr> content{this};
 
     std::vector<ControlPtr> children() const override;
 };
 
 class ListTile : public Control {
-public:
+  public:
     Property<ControlPtr> leading{this};
     Property<ControlPtr> title{this};
     Property<ControlPtr> subtitle{this};
@@ -137,7 +137,7 @@ public:
 
 // An iOS-style checkbox.
 class Checkbox : public Control {
-public:
+  public:
     Property<bool> value{this, false};
     Property<double> scale{this, 1.0};
     EventHandler on_change;
@@ -147,14 +147,14 @@ public:
 
 // Draws its children in list order, each over those before it.
 class Stack : public Control {
-public:
+  public:
     Property<std::vector<ControlPtr>> controls{this};
 
     std::vector<ControlPtr> children() const override { return controls(); }
 };
 
 class Tab : public Control {
-public:
+  public:
     Property<std::string> text{this};
     Property<ControlPtr> content{this};
 
@@ -164,7 +164,7 @@ public:
 // A strip of tabs over the selected tab's content. Without tabs it draws nothing, so what
 // lies under it stays readable.
 class TabStrip : public Control {
-public:
+  public:
     Property<std::vector<std::shared_ptr<Tab>>> tabs{this};
     Property<int> selected_index{this, 0};
     Property<int> animation_duration{this, 0};  // milliseconds

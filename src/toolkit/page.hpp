@@ -13,7 +13,7 @@ class QWidget;
 namespace velmora::toolkit {
 
 class Page : public Observable {
-public:
+  public:
     Page();  // makes the window, not yet shown
     virtual ~Page();
 
@@ -35,7 +35,7 @@ public:
 
     void property_changed() override;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -9,10 +9,10 @@ namespace velmora::toolkit {
 
 // Whatever holds properties: told on every write so that a refresh can find what changed.
 class Observable {
-public:
+  public:
     virtual void property_changed() = 0;
 
-protected:
+  protected:
     Observable() = default;
     ~Observable() = default;
     Observable(const Observable&) = delete;
@@ -21,7 +21,7 @@ protected:
 
 template <class T>
 class Property {
-public:
+  public:
     explicit Property(Observable* owner, T initial = T{})
         : owner_(owner), value_(std::move(initial)) {}
     Property(const Property&) = delete;
@@ -43,7 +43,7 @@ public:
         return value_;
     }
 
-private:
+  private:
     Observable* owner_;
     T value_;
 };

@@ -1,8 +1,8 @@
 // Captures what the application logger writes while a test runs.
 #pragma once
 
-#include <memory>
 #include <spdlog/sinks/ringbuffer_sink.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +15,7 @@ struct LogLine {
 };
 
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -25,7 +25,7 @@ public:
     std::vector<std::string> texts_at(const std::string& level) const;
     bool contains(const std::string& level, const std::string& text) const;
 
-private:
+  private:
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
 };
 

@@ -10,7 +10,7 @@
 namespace velmora::testing {
 
 class LoopbackServer {
-public:
+  public:
     LoopbackServer();  // routes are added to server() before start()
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
@@ -25,7 +25,7 @@ public:
     // Requests served so far, counted by path.
     int request_count(const std::string& path) const;
 
-private:
+  private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;

@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 #include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QCoro/QCoroNetworkReply>
 #include <QDir>
@@ -30,14 +29,14 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/app.hpp"
+#include "loopback_server.hpp"
+#include "picture.hpp"
 #include "toolkit/inspect.hpp"
 #include "toolkit/page.hpp"
 
@@ -51,62 +50,37 @@ constexpr int REPEATS = 3;
 const std::string CATALOGUE_PATH = "/api/v1/installers";
 const std::string BADGE_PATH = "/api/v1/installers/resource/icons/auto.png";
 
-std::string png_picture(QColor color, int side) {
-    QImage picture(side, side, QImage::Format_ARGB32);
-    picture.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
 // The backend: the catalogue, the badge and one icon per program, counting requests.
 class Backend {
   public:
     explicit Backend(int programs) {
-        const auto icon = png_picture(Qt::darkCyan, 64);
-        const auto badge = png_picture(Qt::white, 32);
+        const auto icon = velmora::testing::png_picture(Qt::darkCyan, 64);
+        const auto badge = velmora::testing::png_picture(Qt::white, 32);
+        auto& http = server_.server();
+        // Kept-alive connections, as a real backend allows: thousands of icons must not time
+        // a reconnect each.
+        http.set_keep_alive_max_count(CPPHTTPLIB_KEEPALIVE_MAX_COUNT);
         // With a charset the loopback server does not gzip the reply (its gzip is far slower
         // than the transfer it saves), so the figures measure the client, not the test server.
-        server_.Get(CATALOGUE_PATH, [this](const httplib::Request&, httplib::Response& reply) {
+        http.Get(CATALOGUE_PATH, [this](const httplib::Request&, httplib::Response& reply) {
             reply.set_content(catalogue_, "application/json; charset=utf-8");
         });
-        server_.Get(BADGE_PATH, [badge](const httplib::Request&, httplib::Response& reply) {
+        http.Get(BADGE_PATH, [badge](const httplib::Request&, httplib::Response& reply) {
             reply.set_content(badge, "image/png");
         });
-        server_.Get(R"(/icons/\d+\.png)",
-                    [icon](const httplib::Request&, httplib::Response& reply) {
-                        reply.set_content(icon, "image/png");
-                    });
-        server_.set_logger([this](const httplib::Request& request, const httplib::Response&) {
-            std::lock_guard lock(mutex_);
-            ++(request.path == BADGE_PATH       ? badge_requests_
-               : request.path == CATALOGUE_PATH ? catalogue_requests_
-                                                : icon_requests_);
+        http.Get(R"(/icons/\d+\.png)", [icon](const httplib::Request&, httplib::Response& reply) {
+            reply.set_content(icon, "image/png");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
+        server_.start();
+        // The links need the port; no client asks before the constructor returns.
         catalogue_ = make_catalogue(programs).dump();
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) {
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-    ~Backend() {
-        server_.stop();
-        thread_.join();
     }
 
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    int badge_requests() const {
-        std::lock_guard lock(mutex_);
-        return badge_requests_;
-    }
+    std::string url(const std::string& path) const { return server_.url(path); }
+    int badge_requests() const { return server_.request_count(BADGE_PATH); }
     int icon_requests() const {
-        std::lock_guard lock(mutex_);
-        return icon_requests_;
+        return server_.total_requests() - server_.request_count(BADGE_PATH) -
+               server_.request_count(CATALOGUE_PATH);
     }
 
   private:
@@ -130,14 +104,8 @@ class Backend {
         return catalogue;
     }
 
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    velmora::testing::LoopbackServer server_;
     std::string catalogue_;
-    mutable std::mutex mutex_;
-    int badge_requests_ = 0;
-    int icon_requests_ = 0;
-    int catalogue_requests_ = 0;
 };
 
 long status_kb(const char* field) {

@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "app/installer_download.hpp"
+#include "loopback_server.hpp"
 #include "toolkit/page.hpp"
 
 namespace {
@@ -77,7 +77,7 @@ class InstallerServer {
         for (std::size_t i = 0; i < block_.size(); ++i) {
             block_[i] = static_cast<char>(i * 31 + 7);
         }
-        server_.Get("/setup.exe", [this](const httplib::Request&, httplib::Response& res) {
+        server_.server().Get("/setup.exe", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(
                 installer_size, "application/octet-stream",
                 [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
@@ -86,23 +86,13 @@ class InstallerServer {
                     return sink.write(block_.data() + start, piece);
                 });
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) {
-            std::this_thread::sleep_for(1ms);
-        }
+        server_.start();
     }
-    ~InstallerServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/setup.exe"; }
+    std::string url() const { return server_.url("/setup.exe"); }
 
   private:
     std::array<char, 256 * 1024> block_{};
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    velmora::testing::LoopbackServer server_;
 };
 
 long status_kib(const std::string& field) {

@@ -44,12 +44,18 @@ std::shared_ptr<TextButton> make_install_button() {
     return button;
 }
 
+// The large centred text of an overlay.
+std::shared_ptr<Text> overlay_text(std::string value, Color color) {
+    auto text = std::make_shared<Text>();
+    text->value = std::move(value);
+    text->size = 24.0;
+    text->color = std::move(color);
+    text->text_align = TextAlign::center;
+    return text;
+}
+
 std::shared_ptr<Container> make_progress_overlay(const ColorTheme& theme) {
-    auto status = std::make_shared<Text>();
-    status->value = "Подключение к серверу";
-    status->size = 24.0;
-    status->color = colors::white;
-    status->text_align = TextAlign::center;
+    auto status = overlay_text("Подключение к серверу", colors::white);
 
     auto bar = std::make_shared<ProgressBar>();
     bar->bar_height = 5;
@@ -72,11 +78,9 @@ std::shared_ptr<Container> make_progress_overlay(const ColorTheme& theme) {
 }
 
 std::shared_ptr<Container> make_error_overlay() {
-    auto text = std::make_shared<Text>();
-    text->value = "Возникла не предвиденная ошибка!\nОтправьте отчет об ошибке разработчикам";
-    text->size = 24.0;
-    text->color = colors::red_accent;
-    text->text_align = TextAlign::center;
+    auto text =
+        overlay_text("Возникла не предвиденная ошибка!\nОтправьте отчет об ошибке разработчикам",
+                     colors::red_accent);
 
     auto overlay = std::make_shared<Container>();
     overlay->content = text;

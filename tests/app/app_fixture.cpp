@@ -1,9 +1,9 @@
 #include "app_fixture.hpp"
 
-#include <QBuffer>
 #include <QWidget>
 #include <thread>
 
+#include "picture.hpp"
 #include "toolkit/controls.hpp"
 #include "toolkit/inspect.hpp"
 
@@ -44,20 +44,6 @@ std::shared_ptr<ListView> list_of(const std::shared_ptr<Tab>& tab) {
     return control_cast<ListView>(control_cast<Container>(tab->content())->content());
 }
 
-namespace {
-
-std::string png_picture(QColor color) {
-    QImage picture(16, 16, QImage::Format_ARGB32);
-    picture.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
-}  // namespace
-
 QColor install_button_pixel(const Page& page, const app::App& app) {
     const QWidget* button = widget_of(*app.install_button);
     if (button == nullptr || !button->isVisible()) {
@@ -80,8 +66,8 @@ AppFixture::AppFixture() {
                             response.status = reply.status;
                             response.set_content(reply.body, "application/json");
                         });
-    const auto badge = png_picture(Qt::white);
-    const auto icon = png_picture(Qt::darkCyan);
+    const auto badge = png_picture(Qt::white, 16);
+    const auto icon = png_picture(Qt::darkCyan, 16);
     server.server().Get(BADGE_PATH, [badge](const httplib::Request&, httplib::Response& response) {
         response.set_content(badge, "image/png");
     });

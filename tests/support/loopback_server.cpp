@@ -43,4 +43,13 @@ int LoopbackServer::request_count(const std::string& path) const {
     return found == counts_.end() ? 0 : found->second;
 }
 
+int LoopbackServer::total_requests() const {
+    std::lock_guard lock(mutex_);
+    int total = 0;
+    for (const auto& [path, count] : counts_) {
+        total += count;
+    }
+    return total;
+}
+
 }  // namespace velmora::testing

@@ -4,6 +4,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -24,6 +26,8 @@ class LoopbackServer {
     int port() const { return port_; }
     // Requests served so far, counted by path.
     int request_count(const std::string& path) const;
+    // Requests served so far, on every path.
+    int total_requests() const;
 
   private:
     httplib::Server server_;

@@ -1,10 +1,10 @@
 // Pictures: one request per address, tint and fit, and bodies that must be refused.
-#include <QBuffer>
 #include <QImage>
 
 #include "log_capture.hpp"
 #include "loopback_server.hpp"
 #include "page_fixture.hpp"
+#include "picture.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -18,11 +18,7 @@ std::string half_red_png() {
             picture.setPixelColor(x, y, Qt::red);
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return png_bytes(picture);
 }
 
 class ImageTest : public PageTest {

@@ -72,6 +72,9 @@ TEST(ShellProcess, ADroppedShellKeepsRunning) {
     ShellProcess::start("sleep 0.3; echo finished > \"" + marker.toStdString() + "\"").reset();
     EXPECT_TRUE(testing::run_until([&] { return QFile::exists(marker); }, 5s));
     EXPECT_TRUE(testing::run_until([&] { return file_text(marker) == "finished\n"; }, 5s));
+    // Once the shell has ended its handle frees itself.
+    testing::process_events(300ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(ShellProcess, ALineWithANulCharacterIsRefused) {
@@ -94,6 +97,9 @@ TEST(ShellProcess, ALineWithANulCharacterIsRefused) {
 
 // Run in a child process so that the lowered limit stays there.
 TEST(ShellProcessDeathTest, AShellThatCannotStartIsAStartError) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer runtime needs file descriptors of its own";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(start_without_file_descriptors(), ::testing::ExitedWithCode(0), "");
 }

@@ -3,6 +3,7 @@ velmora process, and the tools that look at it and click it."""
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import time
@@ -20,6 +21,12 @@ def pytest_addoption(parser):
     parser.addoption("--e2e-port", type=int, help="the port that copy was built against")
     parser.addoption("--backend", type=Path, help="velmora-demo-backend")
     parser.addoption("--x11-close", type=Path, help="velmora-x11-close")
+
+
+def imagemagick(tool):
+    """Debian's own name for an ImageMagick tool: the plain name may belong to something else."""
+    own = f"{tool}-im6.q16"
+    return own if shutil.which(own) else tool
 
 
 def option(request, name):
@@ -97,7 +104,7 @@ class Window:
         return x, y, width, height
 
     def screenshot(self, path):
-        self.tool("import", "-window", self.id, path)
+        self.tool(imagemagick("import"), "-window", self.id, path)
         return path
 
     def click(self, x, y):

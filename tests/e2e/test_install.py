@@ -11,7 +11,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import option, stop
+from conftest import imagemagick, option, stop
 
 # Colours as the window draws them (found on a screenshot of the demo catalogue).
 GREY = "#9E9E9E"  # the disabled install button
@@ -39,10 +39,10 @@ class Screenshot:
 
     def __init__(self, path):
         self.path = path
-        size = subprocess.run(["identify", "-format", "%w %h", str(path)], check=True,
+        size = subprocess.run([imagemagick("identify"), "-format", "%w %h", str(path)], check=True,
                               capture_output=True, text=True).stdout
         self.width, self.height = map(int, size.split())
-        self.rgb = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], check=True,
+        self.rgb = subprocess.run([imagemagick("convert"), str(path), "-depth", "8", "rgb:-"], check=True,
                                   capture_output=True).stdout
 
     def pixel(self, x, y):
@@ -80,7 +80,7 @@ class Screenshot:
 def backend(request, tmp_path):
     """The demo backend on the port the e2e copy was built against; its record folder."""
     port = option(request, "e2e_port")
-    # The demo backend may share its port; a second one there would take half the requests.
+    # A backend left running there would answer in place of this one.
     with socket.socket() as probe:
         if probe.connect_ex(("127.0.0.1", port)) == 0:
             pytest.fail(f"something listens on port {port} already: is another e2e run going on?")

@@ -1,7 +1,7 @@
 #include "app_fixture.hpp"
 
 #include <QWidget>
-#include <thread>
+#include <chrono>
 
 #include "picture.hpp"
 #include "toolkit/controls.hpp"
@@ -57,12 +57,10 @@ QColor install_button_pixel(const Page& page, const app::App& app) {
 AppFixture::AppFixture() {
     server.server().Get(CATALOGUE_PATH,
                         [this](const httplib::Request&, httplib::Response& response) {
-                            Reply reply;
-                            {
-                                std::lock_guard lock(reply_mutex_);
-                                reply = reply_;
-                            }
-                            std::this_thread::sleep_for(reply.delay);
+                            std::unique_lock lock(reply_mutex_);
+                            released_.wait(lock, [this] { return !held_; });
+                            const Reply reply = reply_;
+                            lock.unlock();
                             response.status = reply.status;
                             response.set_content(reply.body, "application/json");
                         });
@@ -77,9 +75,27 @@ AppFixture::AppFixture() {
     server.start();
 }
 
-void AppFixture::serve(const std::string& body, int status, std::chrono::milliseconds delay) {
+// A held reply would keep the server from stopping.
+AppFixture::~AppFixture() {
+    release_catalogue();
+}
+
+void AppFixture::serve(const std::string& body, int status) {
     std::lock_guard lock(reply_mutex_);
-    reply_ = Reply{body, status, delay};
+    reply_ = Reply{body, status};
+}
+
+void AppFixture::hold_catalogue() {
+    std::lock_guard lock(reply_mutex_);
+    held_ = true;
+}
+
+void AppFixture::release_catalogue() {
+    {
+        std::lock_guard lock(reply_mutex_);
+        held_ = false;
+    }
+    released_.notify_all();
 }
 
 app::AppServices AppFixture::services(const std::string& base_api_url) const {

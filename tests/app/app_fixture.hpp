@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -56,11 +56,15 @@ QColor install_button_pixel(const toolkit::Page& page, const app::App& app);
 class AppFixture : public ::testing::Test {
   protected:
     AppFixture();  // the server runs from the start, with the badge and an icon
+    ~AppFixture() override;
 
     // What the catalogue address answers from now on.
-    void serve(const std::string& body, int status = 200,
-               std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    void serve(const std::string& body, int status = 200);
     void serve(const Json& catalogue) { serve(catalogue.dump()); }
+    // Catalogue replies wait from hold_catalogue() until release_catalogue(), so that a
+    // test can act while the catalogue is on its way.
+    void hold_catalogue();
+    void release_catalogue();
     // The services of an App that talks to `base_api_url`.
     app::AppServices services(const std::string& base_api_url) const;
     // Makes the App against the loopback server (or `base_api_url`) and runs App::main.
@@ -80,11 +84,12 @@ class AppFixture : public ::testing::Test {
     struct Reply {
         std::string body = "{}";
         int status = 200;
-        std::chrono::milliseconds delay{0};
     };
     // Declared before the server, which answers from its own thread until it is gone.
     std::mutex reply_mutex_;
+    std::condition_variable released_;
     Reply reply_;
+    bool held_ = false;
 
   protected:
     LoopbackServer server;

@@ -120,15 +120,15 @@ TEST_F(WindowTest, ControlsStartAsBuilt) {
 // The box is placed from the width the page reports once the catalogue is in, and the page
 // stays empty while the catalogue is on its way.
 TEST_F(WindowTest, ButtonBoxFollowsTheWidthReadAfterTheLoad) {
-    serve("{}", 200, std::chrono::milliseconds(400));
+    serve(Json::object());
+    hold_catalogue();
     bool page_was_empty = false;
-    QTimer resize;
-    resize.setSingleShot(true);
-    QObject::connect(&resize, &QTimer::timeout, [this, &page_was_empty] {
+    // Runs once App::main waits, while the catalogue is held back.
+    QTimer::singleShot(0, [this, &page_was_empty] {
         page_was_empty = page.controls().empty() && page.title() == "Velmora";
         page.window_width = 1000;
+        release_catalogue();
     });
-    resize.start(100);
     run_main();
 
     EXPECT_TRUE(page_was_empty);

@@ -36,6 +36,13 @@ void write_file(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// Whether a shell has ended: reaped already, or a zombie nobody has reaped yet.
+bool shell_has_ended(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field, command, state;
+    return !(stat >> field >> command >> state) || state == "Z";
+}
+
 std::shared_ptr<toolkit::Text> status_of(const App& app) {
     const auto row = toolkit::control_cast<toolkit::Row>(app.progress_bar->content());
     return toolkit::control_cast<toolkit::Text>(row->controls().at(0));
@@ -221,7 +228,7 @@ class InstallPipelineTest : public ::testing::Test {
 
     // Each installer that stays ends during its n-th one-second sleep (never for 0); a
     // sleep lasts until the installer has started and, when it ends, until its shell has
-    // surely gone, so that the next poll would find it ended.
+    // ended, so that the next poll finds it ended.
     void end_installers_during_sleep(int n) {
         clock.on_sleep = [this, n](const Sleep& sleep) {
             if (sleep.duration != 1s) {
@@ -250,17 +257,16 @@ class InstallPipelineTest : public ::testing::Test {
         };
     }
 
-    // True once the installer has written its last line and its shell has had time to go.
+    // True once the installer has written its last line and its shell has ended.
     std::function<bool()> until_gone(const std::string& name) const {
-        return [marker = root() / ("exited-" + name),
-                seen = std::optional<std::chrono::steady_clock::time_point>()]() mutable {
-            if (!fs::exists(marker)) {
+        return [this, name] {
+            if (!fs::exists(root() / ("exited-" + name))) {
                 return false;
             }
-            if (!seen) {
-                seen = std::chrono::steady_clock::now();
-            }
-            return std::chrono::steady_clock::now() - *seen >= 300ms;
+            const auto runs = started();
+            const auto run = std::find_if(runs.begin(), runs.end(),
+                                          [&name](const Started& s) { return s.name == name; });
+            return run != runs.end() && shell_has_ended(run->shell_pid);
         };
     }
 
@@ -406,14 +412,10 @@ TEST_P(InstallerWaitTest, PollsOncePerSleepAndTerminatesAtTheLimit) {
     if (c.timed_out) {
         EXPECT_EQ(clock.asked.back().status, "Превышено время установки Echo");
     }
-    // Only the shell is tracked: by now it is gone (reaped, or a zombie nobody reaps here).
+    // Only the shell is tracked: it ends, whether it ended by itself or was terminated.
     const auto runs = started();
     ASSERT_EQ(runs.size(), 1u);
-    std::ifstream stat("/proc/" + std::to_string(runs[0].shell_pid) + "/stat");
-    std::string pid, command, state;
-    if (stat >> pid >> command >> state) {
-        EXPECT_EQ(state, "Z");
-    }
+    EXPECT_TRUE(testing::run_until([&] { return shell_has_ended(runs[0].shell_pid); }));
     EXPECT_FALSE(is_ticked("Echo"));
     EXPECT_TRUE(log.contains("debug", "Removed installer for Echo"));
     EXPECT_TRUE(log.contains("debug", "Finished processing Echo"));
@@ -430,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InstallPipelineTest, AQuickInstallerIsNoticedAtTheFirstPollAfterItEnds) {
     start({{"Foxtrot", "", Installer::quick}}, 3);
     tick({"Foxtrot"});
-    clock.holds = [this, settled = until_gone("Foxtrot")]() mutable {
+    clock.holds = [settled = until_gone("Foxtrot")] {
         return !settled();
     };
 

@@ -75,9 +75,11 @@ AppFixture::AppFixture() {
     server.start();
 }
 
-// A held reply would keep the server from stopping.
+// A held reply would keep the server from stopping. A picture still loading would fail
+// once the server is gone, and its warning would land in the next test's log.
 AppFixture::~AppFixture() {
     release_catalogue();
+    EXPECT_TRUE(run_until([] { return images_loading() == 0; }));
 }
 
 void AppFixture::serve(const std::string& body, int status) {

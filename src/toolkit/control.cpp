@@ -2,7 +2,7 @@
 #include "toolkit/control.hpp"
 
 #include "toolkit/controls.hpp"
-#include "toolkit/rendering/refresh_scheduler.hpp"
+#include "toolkit/refresh_scheduler.hpp"
 
 namespace velmora::toolkit {
 

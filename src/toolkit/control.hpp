@@ -1,6 +1,6 @@
-// The retained control tree: a control is plain configuration (its properties); the
-// Qt Widgets rendering follows it only when the control, a control holding it, or the
-// page is refreshed.
+// The retained control tree: a control is plain configuration (its properties); its
+// rendering follows it only when the control, a control holding it, or the page is
+// refreshed.
 #pragma once
 
 #include <QCoro/QCoroTask>
@@ -20,8 +20,7 @@ class Control;
 using ControlPtr = std::shared_ptr<Control>;
 
 namespace detail {
-class View;
-class RefreshScheduler;
+class ControlView;
 }  // namespace detail
 
 // The control that raised an event; for a checkbox its `value` already holds the new state.
@@ -61,11 +60,9 @@ class Control : public Observable, public std::enable_shared_from_this<Control> 
     Control() = default;
 
   private:
-    friend class detail::View;
-    friend class detail::RefreshScheduler;
+    friend class detail::ControlView;
 
-    detail::View* view_ = nullptr;  // the realised rendering, if any
-    Control* parent_ = nullptr;     // set while realised under a parent
+    detail::ControlView* view_ = nullptr;  // the realised rendering, if any
 };
 
 // Typed access to a control read back from the tree (a card's content, a tile's trailing).

@@ -12,9 +12,16 @@ class QWidget;
 
 namespace velmora::toolkit {
 
+namespace detail {
+class PageView;
+}  // namespace detail
+
 class Page : public Observable {
   public:
-    Page();  // makes the window, not yet shown
+    // A page drawn with Qt Widgets: makes the window, not yet shown (velmora_toolkit).
+    Page();
+    // A page drawn by another rendering.
+    explicit Page(std::unique_ptr<detail::PageView> view);
     virtual ~Page();
 
     Property<std::string> title{this};
@@ -30,14 +37,15 @@ class Page : public Observable {
 
     const std::vector<ControlPtr>& controls() const;
 
-    // The window itself, for the runner and for tests that grab or click it.
+    // The Qt Widgets window, for the runner and for tests that grab or click it; null for
+    // a page drawn otherwise (velmora_toolkit).
     QWidget* window() const;
 
     void property_changed() override;
 
   private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::vector<ControlPtr> controls_;
+    std::unique_ptr<detail::PageView> view_;
 };
 
 }  // namespace velmora::toolkit

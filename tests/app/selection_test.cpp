@@ -4,6 +4,7 @@
 #include "app_fixture.hpp"
 #include "toolkit/colors.hpp"
 #include "toolkit/inspect.hpp"
+#include "toolkit/rendering/qt_color.hpp"
 
 namespace velmora::testing {
 namespace {

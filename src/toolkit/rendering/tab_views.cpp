@@ -3,6 +3,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "platform/logger.hpp"
 #include "toolkit/rendering/views.hpp"
 
 namespace velmora::toolkit::detail {
@@ -34,10 +35,6 @@ class IndicatorTabBar : public QTabBar {
   private:
     QColor indicator_;
 };
-
-QWidget* first_widget(const std::vector<View*>& views) {
-    return views.empty() ? nullptr : views.front()->widget();
-}
 
 }  // namespace
 
@@ -92,7 +89,7 @@ void TabStripView::apply() {
         bar_->setCurrentIndex(std::clamp(strip.selected_index(), 0, count - 1));
     }
     applying_ = false;
-    show_selected();
+    show_selected(sync_errors());
 }
 
 void TabStripView::label_changed(const TabView& tab) {
@@ -103,13 +100,13 @@ void TabStripView::label_changed(const TabView& tab) {
     }
 }
 
-void TabStripView::show_selected() {
+void TabStripView::show_selected(SyncErrors& errors) {
     const int index = bar_->currentIndex();
     if (index < 0 || index >= static_cast<int>(tabs_.size())) {
         return;
     }
     TabView& tab = *tabs_[static_cast<std::size_t>(index)];
-    tab.activate();
+    tab.activate(errors);
     if (pages_->indexOf(tab.page_widget()) < 0) {
         pages_->addWidget(tab.page_widget());
     }
@@ -121,7 +118,12 @@ void TabStripView::selected_by_user(int index) {
         return;
     }
     shown().selected_index = index;
-    show_selected();
+    // No refresh awaits a user's click: what opening the tab met is logged here.
+    SyncErrors errors;
+    show_selected(errors);
+    if (!errors.empty()) {
+        platform::logger().error("opening a tab: {}", errors.joined());
+    }
 }
 
 TabView::TabView(ControlPtr control, TabStripView* strip, PageKey page, QWidget* host)
@@ -131,7 +133,7 @@ TabView::~TabView() {
     delete page_.data();
 }
 
-void TabView::activate() {
+void TabView::activate(SyncErrors& errors) {
     if (page_) {
         return;
     }
@@ -142,7 +144,7 @@ void TabView::activate() {
     box->setObjectName("tab");
     layout->addWidget(box);
     set_widget(box, {QSizePolicy::Preferred, QSizePolicy::Preferred});
-    sync();
+    sync(errors);
 }
 
 void TabView::apply() {

@@ -422,13 +422,7 @@ CardWidget::CardWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void CardWidget::set_content(QWidget* content) {
-    auto* box = static_cast<QVBoxLayout*>(layout());
-    while (QLayoutItem* item = box->takeAt(0)) {
-        delete item;
-    }
-    if (content) {
-        box->addWidget(content);
-    }
+    refill(*layout(), content ? std::vector<QWidget*>{content} : std::vector<QWidget*>{});
 }
 
 void CardWidget::paintEvent(QPaintEvent* /*event*/) {
@@ -494,6 +488,21 @@ void StackWidget::place() {
         const int height =
             layer->maximumHeight() < QWIDGETSIZE_MAX ? layer->maximumHeight() : this->height();
         layer->setGeometry(x, 0, std::max(width, 0), height);
+    }
+}
+
+void empty_layout(QLayout& layout) {
+    while (QLayoutItem* item = layout.takeAt(0)) {
+        if (!item->layout()) {
+            delete item;
+        }
+    }
+}
+
+void refill(QLayout& layout, const std::vector<QWidget*>& widgets) {
+    empty_layout(layout);
+    for (QWidget* widget : widgets) {
+        layout.addWidget(widget);
     }
 }
 

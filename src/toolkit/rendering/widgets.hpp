@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QMargins>
 #include <QPixmap>
 #include <QPointer>
@@ -176,5 +177,10 @@ class StackWidget : public QWidget {
 
 // The widget property a stack reads for a layer's offset from its left edge.
 inline constexpr const char* left_offset_property = "velmora_left";
+
+// Takes every item out of `layout`; the widgets stay, nested layouts are only detached.
+void empty_layout(QLayout& layout);
+// Puts `widgets` into `layout` in order, replacing what it held.
+void refill(QLayout& layout, const std::vector<QWidget*>& widgets);
 
 }  // namespace velmora::toolkit::detail

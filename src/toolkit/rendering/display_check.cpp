@@ -1,4 +1,4 @@
-#include "toolkit/display_check.hpp"
+#include "toolkit/rendering/display_check.hpp"
 
 #include <array>
 #include <cstdlib>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "toolkit/control.hpp"
-#include "toolkit/rendering/view.hpp"
+#include "toolkit/control_view.hpp"
 
 namespace velmora::toolkit::detail {
 
@@ -41,8 +41,8 @@ class RefreshScheduler {
 
     static RefreshScheduler& instance();
 
-    void mark_changed(View* view) { changed_.insert(view); }
-    void forget(View* view) { changed_.erase(view); }
+    void mark_changed(ControlView* view) { changed_.insert(view); }
+    void forget(ControlView* view) { changed_.erase(view); }
     void forget(const Control* control) { control_requests_.erase(control); }
 
     void request(Target target);
@@ -54,18 +54,18 @@ class RefreshScheduler {
   private:
     struct Request {
         std::vector<Awaiter*> awaiters;
-        std::vector<std::string> errors;
+        SyncErrors errors;
     };
     using ControlRequests = std::unordered_map<const Control*, Request>;
     using PageRequests = std::unordered_map<PageKey, Request>;
 
     Request& entry(Target target);
     void schedule();
-    static std::vector<Request*> covering(const View& view, ControlRequests& controls,
+    static std::vector<Request*> covering(const ControlView& view, ControlRequests& controls,
                                           PageRequests& pages);
     static void finish(Request& request);
 
-    std::unordered_set<View*> changed_;
+    std::unordered_set<ControlView*> changed_;
     ControlRequests control_requests_;
     PageRequests page_requests_;
     // The application a flush is queued on; a flush queued on one that has gone since

@@ -1,4 +1,4 @@
-// The application runner and background tasks whose failures are logged.
+// The application runner: the window of one page and the loop that ends with it.
 #include "toolkit/app_runner.hpp"
 
 #include <QApplication>
@@ -11,21 +11,11 @@
 #include <memory>
 
 #include "platform/logger.hpp"
-#include "toolkit/display_check.hpp"
+#include "toolkit/rendering/display_check.hpp"
 
 namespace velmora::toolkit {
 
 namespace {
-
-QCoro::Task<> logged(QCoro::Task<> task, std::string what) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& error) {
-        platform::logger().error("{} failed: {}", what, error.what());
-    } catch (...) {
-        platform::logger().error("{} failed with an unknown error", what);
-    }
-}
 
 std::unique_ptr<QApplication> application_if_missing() {
     if (QCoreApplication::instance()) {
@@ -59,11 +49,6 @@ class CloseWatcher : public QObject {
 };
 
 }  // namespace
-
-void start_background(QCoro::Task<> task, std::string what) {
-    // The returned task runs on by itself and frees itself when done.
-    logged(std::move(task), std::move(what));
-}
 
 void run_app(Target target, RunOptions options) {
     const auto own_application = application_if_missing();

@@ -1,5 +1,5 @@
 // Serving refresh requests: one flush per event-loop turn syncs the changed controls they cover.
-#include "toolkit/rendering/refresh_scheduler.hpp"
+#include "toolkit/refresh_scheduler.hpp"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -12,9 +12,9 @@ namespace velmora::toolkit::detail {
 
 namespace {
 
-std::size_t depth_of(const View& view) {
+std::size_t depth_of(const ControlView& view) {
     std::size_t depth = 0;
-    for (const View* up = view.parent(); up; up = up->parent()) {
+    for (const ControlView* up = view.parent(); up; up = up->parent()) {
         ++depth;
     }
     return depth;
@@ -63,7 +63,7 @@ void RefreshScheduler::schedule() {
         application, [this] { flush(); }, Qt::QueuedConnection);
 }
 
-std::vector<RefreshScheduler::Request*> RefreshScheduler::covering(const View& view,
+std::vector<RefreshScheduler::Request*> RefreshScheduler::covering(const ControlView& view,
                                                                    ControlRequests& controls,
                                                                    PageRequests& pages) {
     std::vector<Request*> found;
@@ -71,8 +71,8 @@ std::vector<RefreshScheduler::Request*> RefreshScheduler::covering(const View& v
         found.push_back(&page->second);
     }
     if (!controls.empty()) {
-        for (const Control* holder = &view.control(); holder; holder = View::parent_of(*holder)) {
-            if (auto request = controls.find(holder); request != controls.end()) {
+        for (const ControlView* holder = &view; holder; holder = holder->parent()) {
+            if (auto request = controls.find(&holder->control()); request != controls.end()) {
                 found.push_back(&request->second);
             }
         }
@@ -87,9 +87,9 @@ void RefreshScheduler::flush() {
     control_requests_.clear();
     page_requests_.clear();
 
-    std::vector<std::pair<std::size_t, View*>> candidates;
+    std::vector<std::pair<std::size_t, ControlView*>> candidates;
     candidates.reserve(changed_.size());
-    for (View* view : changed_) {
+    for (ControlView* view : changed_) {
         candidates.emplace_back(depth_of(*view), view);
     }
     // Holders first, so a child dropped by its holder's sync is not synced for nothing.
@@ -103,14 +103,14 @@ void RefreshScheduler::flush() {
             continue;
         }
         changed_.erase(view);
-        view->sync();
-        auto errors = take_sync_errors();
+        SyncErrors errors;
+        view->sync(errors);
         if (errors.empty()) {
             continue;
         }
-        platform::logger().error("refresh: {}", joined(errors));
+        platform::logger().error("refresh: {}", errors.joined());
         for (Request* request : requests) {
-            request->errors.insert(request->errors.end(), errors.begin(), errors.end());
+            request->errors.add(errors);
         }
     }
     for (auto& [control, request] : controls) {
@@ -123,7 +123,7 @@ void RefreshScheduler::flush() {
 
 void RefreshScheduler::finish(Request& request) {
     for (Awaiter* awaiter : request.awaiters) {
-        awaiter->error_ = joined(request.errors);
+        awaiter->error_ = request.errors.joined();
         awaiter->waiting_.resume();
     }
 }

@@ -1,4 +1,5 @@
-#include "toolkit/rendering/dispatch.hpp"
+// Starting event handlers and background tasks on the loop, with failures logged.
+#include "toolkit/dispatch.hpp"
 
 #include <exception>
 #include <memory>
@@ -6,9 +7,19 @@
 #include "platform/logger.hpp"
 #include "toolkit/app_runner.hpp"
 
-namespace velmora::toolkit::detail {
+namespace velmora::toolkit {
 
 namespace {
+
+QCoro::Task<> logged(QCoro::Task<> task, std::string what) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& error) {
+        platform::logger().error("{} failed: {}", what, error.what());
+    } catch (...) {
+        platform::logger().error("{} failed with an unknown error", what);
+    }
+}
 
 // Keeps the handler (and what it captures) alive while its task runs.
 QCoro::Task<> run_handler(std::shared_ptr<EventHandler> handler, ControlEvent event) {
@@ -16,6 +27,13 @@ QCoro::Task<> run_handler(std::shared_ptr<EventHandler> handler, ControlEvent ev
 }
 
 }  // namespace
+
+void start_background(QCoro::Task<> task, std::string what) {
+    // The returned task runs on by itself and frees itself when done.
+    logged(std::move(task), std::move(what));
+}
+
+namespace detail {
 
 void dispatch(const EventHandler& handler, ControlPtr control, const char* what) {
     if (!handler) {
@@ -30,4 +48,6 @@ void dispatch(const EventHandler& handler, ControlPtr control, const char* what)
     }
 }
 
-}  // namespace velmora::toolkit::detail
+}  // namespace detail
+
+}  // namespace velmora::toolkit

@@ -1,4 +1,5 @@
 // The application runner: one window, one event loop, one target called with the page.
+// run_app comes with the Qt Widgets rendering (velmora_toolkit).
 #pragma once
 
 #include <QCoro/QCoroTask>

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "toolkit/rendering/widgets.hpp"
+
 namespace velmora::toolkit::detail {
 
 namespace {
@@ -12,9 +14,7 @@ constexpr int line_gap = 10;
 }  // namespace
 
 RowLayout::~RowLayout() {
-    while (QLayoutItem* item = takeAt(0)) {
-        delete item;
-    }
+    empty_layout(*this);
 }
 
 void RowLayout::set_gap(int gap) {

@@ -1,7 +1,8 @@
-// Texts longer than their box: a one-line row cuts them short, a box wraps them, and
-// nothing beside them is pushed out.
+// Texts longer than their box: a one-line row cuts them short, a box wraps them, a tab
+// label ends in an ellipsis, and nothing beside them is pushed out.
 #include <QApplication>
 #include <QHelpEvent>
+#include <QTabBar>
 #include <QToolTip>
 
 #include "page_fixture.hpp"
@@ -127,6 +128,30 @@ TEST_F(LongTextTest, BoxWrapsAnUnbrokenTextInsideItsWidth) {
     EXPECT_GT(label->height(), 10 * label->fontMetrics().height());
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
     EXPECT_TRUE(tooltip_over(*label, {10, 10}).isEmpty()) << "nothing is cut short";
+}
+
+TEST_F(LongTextTest, TabLabelEndsInAnEllipsisAndTheOthersStayWhole) {
+    page.window_width = 1200;
+    auto strip = make<tk::TabStrip>();
+    strip->expand = true;
+    strip->scrollable = true;
+    const std::vector<std::string> names = {"Tools", std::string(5000, 'C'), "R&D"};
+    for (const auto& name : names) {
+        auto tab = make<tk::Tab>();
+        tab->text = name;
+        tab->content = make<tk::Text>();
+        strip->tabs.edit().push_back(tab);
+    }
+    add(strip);
+    auto* bar = tk::widget_of(*strip)->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->tabText(0), "Tools");
+    EXPECT_EQ(bar->tabText(2), "R&&D") << "an ampersand is shown, not read as a shortcut";
+    EXPECT_TRUE(bar->tabToolTip(0).isEmpty());
+    EXPECT_TRUE(bar->tabToolTip(1).contains(QString(5000, 'C')));
+    for (int index = 0; index < bar->count(); ++index) {
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(index))) << "tab " << index;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Views of the tab strip and its tabs; a tab's content is realised when first shown.
 #include <QPainter>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "platform/logger.hpp"
@@ -35,6 +36,19 @@ class IndicatorTabBar : public QTabBar {
   private:
     QColor indicator_;
 };
+
+// The widest a tab's label grows: one long category name must not push the others away.
+constexpr int widest_label = 300;
+
+void show_label(QTabBar& bar, int index, const std::string& text) {
+    const QString whole = QString::fromStdString(text);
+    QString shown = bar.fontMetrics().elidedText(whole, Qt::ElideRight, widest_label);
+    const bool cut_short = shown != whole;
+    // The bar reads "&" as the mark of a shortcut key.
+    bar.setTabText(index, shown.replace(QChar(u'&'), QStringLiteral("&&")));
+    bar.setTabToolTip(
+        index, cut_short ? Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal) : QString());
+}
 
 }  // namespace
 
@@ -75,8 +89,7 @@ void TabStripView::apply() {
     }
     const QColor label = color_or(strip.label_color(), QColor());
     for (int i = 0; i < count; ++i) {
-        bar_->setTabText(i,
-                         QString::fromStdString(tabs_[static_cast<std::size_t>(i)]->tab().text()));
+        show_label(*bar_, i, tabs_[static_cast<std::size_t>(i)]->tab().text());
         bar_->setTabTextColor(i, label);
     }
     static_cast<IndicatorTabBar*>(bar_)->set_indicator(color_or(strip.indicator_color(), QColor()));
@@ -95,7 +108,7 @@ void TabStripView::apply() {
 void TabStripView::label_changed(const TabView& tab) {
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         if (tabs_[i] == &tab) {
-            bar_->setTabText(static_cast<int>(i), QString::fromStdString(tab.tab().text()));
+            show_label(*bar_, static_cast<int>(i), tab.tab().text());
         }
     }
 }

@@ -19,6 +19,10 @@ struct FitCase {
     std::vector<int> widths;
 };
 
+std::ostream& operator<<(std::ostream& out, const FitCase& fit) {
+    return out << fit.label;
+}
+
 class FittedWidths : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(FittedWidths, WidestItemsGiveWayFirst) {
@@ -41,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
 QString tooltip_over(QWidget& widget, QPoint at) {
     QHelpEvent event(QEvent::ToolTip, at, widget.mapToGlobal(at));
     QApplication::sendEvent(&widget, &event);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
+    // A widget without a tooltip ignores the event; the last tip may still be fading out.
+    return event.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 class LongTextTest : public PageTest {
@@ -50,25 +55,25 @@ class LongTextTest : public PageTest {
 
     // name, version, spacer, a 32-pixel badge: a card's title row.
     std::shared_ptr<tk::Row> title_row(const std::string& name, const std::string& version) {
-        name_ = make<tk::Text>();
-        name_->value = name;
-        name_->tooltip = "Version " + version;
-        version_ = make<tk::Text>();
-        version_->value = version;
+        name_text = make<tk::Text>();
+        name_text->value = name;
+        name_text->tooltip = "Version " + version;
+        version_text = make<tk::Text>();
+        version_text->value = version;
         auto spacer = make<tk::Container>();
         spacer->expand = true;
-        badge_ = make<tk::Container>();
-        badge_->width = 32;
-        badge_->height = 32;
+        badge_box = make<tk::Container>();
+        badge_box->width = 32;
+        badge_box->height = 32;
         auto row = make<tk::Row>();
-        row->controls = {name_, version_, spacer, badge_};
+        row->controls = {name_text, version_text, spacer, badge_box};
         row->spacing = 5;
         return row;
     }
 
-    std::shared_ptr<tk::Text> name_;
-    std::shared_ptr<tk::Text> version_;
-    std::shared_ptr<tk::Container> badge_;
+    std::shared_ptr<tk::Text> name_text;
+    std::shared_ptr<tk::Text> version_text;
+    std::shared_ptr<tk::Container> badge_box;
 };
 
 struct TitleCase {
@@ -77,29 +82,36 @@ struct TitleCase {
     std::string version;
 };
 
+std::ostream& operator<<(std::ostream& out, const TitleCase& title) {
+    return out << title.label;
+}
+
 class TitleRow : public LongTextTest, public ::testing::WithParamInterface<TitleCase> {};
 
 TEST_P(TitleRow, CutsTheLongTextShortAndKeepsTheRestInPlace) {
     const auto& title = GetParam();
     auto row = add(title_row(title.name, title.version));
-    QWidget* name = tk::widget_of(*name_);
-    QWidget* version = tk::widget_of(*version_);
-    const QRect badge = tk::widget_of(*badge_)->geometry();
+    QWidget* name = tk::widget_of(*name_text);
+    QWidget* version = tk::widget_of(*version_text);
+    const QRect badge = tk::widget_of(*badge_box)->geometry();
     EXPECT_EQ(badge.right(), tk::widget_of(*row)->width() - 1);
     EXPECT_LT(version->geometry().right(), badge.left());
     EXPECT_LT(name->geometry().right(), version->geometry().left());
     EXPECT_EQ(name->height(), name->sizeHint().height()) << "one line";
-    for (QWidget* text : {name, version}) {
+    const std::vector<std::pair<QWidget*, std::string>> texts = {{name, title.name},
+                                                                 {version, title.version}};
+    for (const auto& [text, whole] : texts) {
+        SCOPED_TRACE(whole.substr(0, 10));
         // A short text beside a long one keeps its whole width.
         if (text->sizeHint().width() < 100) {
             EXPECT_EQ(text->width(), text->sizeHint().width());
         }
+        const bool cut = text->width() < text->sizeHint().width();
+        const QString tooltip = tooltip_over(*text, text->rect().center());
+        EXPECT_EQ(tooltip.contains(QString::fromStdString(whole)), cut) << tooltip.toStdString();
+        QToolTip::hideText();
     }
-
-    const QString tooltip = tooltip_over(*name, name->rect().center());
-    const bool name_cut = name->width() < name->sizeHint().width();
-    EXPECT_EQ(tooltip.contains(QString::fromStdString(title.name)), name_cut);
-    EXPECT_TRUE(tooltip.contains("Version ")) << tooltip.toStdString();
+    EXPECT_TRUE(tooltip_over(*name, {1, 1}).contains("Version ")) << "its own tooltip stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(

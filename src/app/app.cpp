@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTimer>
 #include <utility>
 
+#include "app/download_folder.hpp"
 #include "app/module_location.hpp"
 #include "app/settings.hpp"
 #include "platform/http_client.hpp"
@@ -118,6 +119,8 @@ App::App() : App(AppServices::shipped()) {}
 App::App(AppServices services) : services_(std::move(services)) {}
 
 QCoro::Task<> App::main(toolkit::Page& window_page) {
+    // What a run killed mid-download left behind.
+    remove_leftover_downloads(download_folder_in(get_current_dir()));
     page = &window_page;
     window_page.title = "Velmora";
     window_page.window_width = 1200;

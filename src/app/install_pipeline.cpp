@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/download_folder.hpp"
 #include "app/installer_download.hpp"
 #include "core/installer_files.hpp"
 #include "platform/logger.hpp"
@@ -21,6 +22,9 @@ using ProgramList = std::vector<std::shared_ptr<Program>>;
 
 const std::string IDLE_STATUS = "Подключение к серверу";
 const std::string FAILURE_STATUS = "Не удалось установить ";
+const std::string WAITING_STATUS = "Ожидание окончания другой установки";
+// The installer's path reaches the shell in this variable, as data and not as shell text.
+constexpr std::string_view INSTALLER_PATH_VARIABLE = "VELMORA_INSTALLER";
 constexpr std::chrono::seconds POLL_INTERVAL = 1s;
 constexpr std::chrono::seconds NOTICE_PAUSE = 3s;
 
@@ -66,14 +70,18 @@ struct Run {
 QCoro::Task<bool> run_and_wait(const Run& run, std::shared_ptr<Program> program,
                                fs::path installer_path) {
     auto& log = platform::logger();
+    const std::string logged_name = platform::loggable(program->name);
     int installation_time = 0;
-    log.debug("Installing {}", program->name);
+    log.debug("Installing {}", logged_name);
     std::unique_ptr<platform::ShellProcess> process;
     try {
         process = platform::ShellProcess::start(
-            core::installer_command_line(path_text(installer_path), program->install_args));
+            core::installer_command_line(platform::shell_reference(INSTALLER_PATH_VARIABLE),
+                                         program->install_args),
+            {{std::string(INSTALLER_PATH_VARIABLE), path_text(installer_path)}});
     } catch (const platform::ProcessStartError& error) {
-        log.error("Failed to start installer for {}: {}", program->name, error.what());
+        log.error("Failed to start installer for {}: {}", logged_name,
+                  platform::loggable(error.what()));
         co_return false;
     }
     for (;;) {
@@ -82,7 +90,7 @@ QCoro::Task<bool> run_and_wait(const Run& run, std::shared_ptr<Program> program,
         if (installation_time >= run.timeout_cycles) {
             process->terminate();
             co_await run.overlay.show("Превышено время установки " + program->name);
-            log.warn("Installation timeout for {}", program->name);
+            log.warn("Installation timeout for {}", logged_name);
             co_await run.sleep(NOTICE_PAUSE);
             co_return true;
         }
@@ -107,9 +115,10 @@ void remove_installer(const fs::path& installer_path, const std::string& name) {
         if (!fs::remove(installer_path)) {
             throw std::runtime_error("no file at " + path_text(installer_path));
         }
-        log.debug("Removed installer for {}", name);
+        log.debug("Removed installer for {}", platform::loggable(name));
     } catch (const std::exception& error) {
-        log.error("Failed to remove installer for {}:\n{}", name, error.what());
+        log.error("Failed to remove installer for {}:\n{}", platform::loggable(name),
+                  platform::loggable(error.what()));
     }
 }
 
@@ -122,7 +131,7 @@ QCoro::Task<> report_failure(const Run& run, std::string name) {
 QCoro::Task<> install_one(const Run& run, std::shared_ptr<Program> program) {
     auto& log = platform::logger();
     const std::string& name = program->name;
-    log.debug("Started processing {}", name);
+    log.debug("Started processing {}", platform::loggable(name));
     co_await run.overlay.show("Скачивание " + name);
 
     InstallerDownload download{
@@ -149,10 +158,34 @@ QCoro::Task<> install_one(const Run& run, std::shared_ptr<Program> program) {
     co_await untick(program);
     co_await run.overlay.show("Приложение установлено, удаление файлов");
     remove_installer(installer_path, name);
-    log.debug("Finished processing {}", name);
+    log.debug("Finished processing {}", platform::loggable(name));
+}
+
+// Holds the download folder for the whole run, so that a run of another window sharing it
+// neither replaces nor deletes the installer that this one is running. A folder that cannot
+// be locked is logged; the run goes on, and its downloads then tell what is wrong.
+QCoro::Task<std::unique_ptr<DownloadFolderLock>> lock_download_folder(const Run& run) {
+    const fs::path folder = download_folder_in(run.app.get_current_dir());
+    // Named, not built in the co_await expression: GCC 12 destroys such temporaries twice.
+    std::function<QCoro::Task<>()> on_wait = [&run, folder]() -> QCoro::Task<> {
+        platform::logger().debug("Waiting for another run using {}", path_text(folder));
+        co_await run.overlay.show(WAITING_STATUS);
+    };
+    std::unique_ptr<DownloadFolderLock> lock;
+    try {
+        lock = co_await DownloadFolderLock::acquire(folder, std::move(on_wait));
+    } catch (const std::exception& error) {
+        platform::logger().error("Installing without a lock on {}: {}", path_text(folder),
+                                 error.what());
+    }
+    co_return lock;
 }
 
 QCoro::Task<> install_all(const Run& run, ProgramList order) {
+    if (order.empty()) {
+        co_return;
+    }
+    const auto lock = co_await lock_download_folder(run);
     for (const auto& program : order) {
         co_await install_one(run, program);
     }

@@ -1,5 +1,6 @@
 // The download step: link check, folder, one GET in a session of its own, the body copied
-// chunk by chunk into the installer file, and the verdict on what arrived.
+// chunk by chunk into a partial file, and the verdict on what arrived: only an accepted
+// body takes the installer's name.
 #include "app/installer_download.hpp"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/download_folder.hpp"
 #include "app/settings.hpp"
 #include "core/installer_files.hpp"
 #include "platform/http_client.hpp"
@@ -19,16 +21,6 @@ namespace velmora::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path path_from_utf8(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-void ensure_download_folder(const fs::path& folder) {
-    if (!fs::exists(folder)) {
-        fs::create_directories(folder);
-    }
-}
 
 qint64 total_bytes_of(const platform::HttpResponse& response) {
     const std::string text = response.header("content-length", "0");
@@ -41,28 +33,16 @@ qint64 total_bytes_of(const platform::HttpResponse& response) {
     return value;
 }
 
-std::runtime_error file_error(std::string_view what, const fs::path& path, const QFile& file) {
-    return std::runtime_error(std::string(what) + " " + path_text(path) + ": " +
-                              file.errorString().toStdString());
-}
-
-// Copies the body into a fresh file and gives the number of bytes written. QFile buffers
-// the writes, so small chunks do not cost a system call each.
-QCoro::Task<qint64> write_body(platform::HttpResponse& response, fs::path path, qint64 total_bytes,
-                               DownloadProgress progress) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw file_error("cannot open", path, file);
-    }
+// Copies the body into the partial file and gives the number of bytes written.
+QCoro::Task<qint64> write_body(platform::HttpResponse& response, PartialFile& file,
+                               qint64 total_bytes, DownloadProgress progress) {
     qint64 downloaded_bytes = 0;
     for (;;) {
         const QByteArray chunk = co_await response.read(DOWNLOAD_CHUNK_SIZE);
         if (chunk.isEmpty()) {
             break;
         }
-        if (file.write(chunk) != chunk.size()) {
-            throw file_error("cannot write", path, file);
-        }
+        file.write(chunk);
         downloaded_bytes += chunk.size();
         if (total_bytes > 0) {
             progress.bar->value =
@@ -70,10 +50,14 @@ QCoro::Task<qint64> write_body(platform::HttpResponse& response, fs::path path, 
         }
         progress.overlay->update_in_background();
     }
-    if (!file.flush()) {
-        throw file_error("cannot write", path, file);
-    }
     co_return downloaded_bytes;
+}
+
+// The shell starts a POSIX file only with its execute bit; Windows goes by the extension.
+void make_runnable([[maybe_unused]] const fs::path& installer) {
+#ifndef _WIN32
+    fs::permissions(installer, fs::perms::owner_all, fs::perm_options::replace);
+#endif
 }
 
 // The reason for refusing what the server sent, or nothing once the whole body is written.
@@ -89,20 +73,15 @@ QCoro::Task<std::optional<std::string>> fetch(InstallerDownload download,
         co_return "the server answered with status " + std::to_string(response.status());
     }
     const qint64 total_bytes = total_bytes_of(response);
-    const qint64 downloaded_bytes =
-        co_await write_body(response, download.installer_path, total_bytes, progress);
+    PartialFile file(download.installer_path);
+    const qint64 downloaded_bytes = co_await write_body(response, file, total_bytes, progress);
     if (response.has_header("content-length") && downloaded_bytes != total_bytes) {
         co_return "the body held " + std::to_string(downloaded_bytes) + " of " +
             std::to_string(total_bytes) + " bytes";
     }
+    make_runnable(file.path());
+    file.commit();
     co_return std::nullopt;
-}
-
-// The shell starts a POSIX file only with its execute bit; Windows goes by the extension.
-void make_runnable([[maybe_unused]] const fs::path& installer) {
-#ifndef _WIN32
-    fs::permissions(installer, fs::perms::owner_all, fs::perm_options::replace);
-#endif
 }
 
 // Leaves no partial or stale installer behind; a folder of that name is not ours to delete.
@@ -115,8 +94,8 @@ void delete_refused_file(const fs::path& path, const std::string& name) {
     try {
         fs::remove(path);
     } catch (const fs::filesystem_error& error) {
-        platform::logger().error("Failed to delete the refused installer for {}: {}", name,
-                                 error.what());
+        platform::logger().error("Failed to delete the refused installer for {}: {}",
+                                 platform::loggable(name), platform::loggable(error.what()));
     }
 }
 
@@ -124,10 +103,12 @@ void delete_refused_file(const fs::path& path, const std::string& name) {
 
 fs::path installer_path_in(std::string_view current_dir, std::string_view name,
                            std::string_view download_link) {
-    auto path = path_from_utf8(current_dir) / path_from_utf8(DOWNLOAD_DIRECTORY) /
-                path_from_utf8(core::installer_file_name(name, download_link));
-    path.make_preferred();
-    return path;
+    return download_folder_in(current_dir) /
+           path_from_utf8(core::installer_file_name(name, download_link));
+}
+
+fs::path path_from_utf8(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
 }
 
 std::string path_text(const fs::path& path) {
@@ -157,17 +138,15 @@ bool is_trusted_download_link(std::string_view download_link) {
 
 QCoro::Task<bool> download_installer(InstallerDownload download, DownloadProgress progress) {
     auto& log = platform::logger();
+    const std::string logged_name = platform::loggable(download.name);
     std::optional<std::string> refusal;
     if (!is_trusted_download_link(download.download_link)) {
         refusal = "the link is neither https nor on this machine: " + download.download_link;
     } else {
         try {
             ensure_download_folder(download.installer_path.parent_path());
-            log.debug("Downloading installer for {}", download.name);
+            log.debug("Downloading installer for {}", logged_name);
             refusal = co_await fetch(download, progress);
-            if (!refusal) {
-                make_runnable(download.installer_path);
-            }
         } catch (const std::exception& error) {
             refusal = error.what();
         }
@@ -175,11 +154,12 @@ QCoro::Task<bool> download_installer(InstallerDownload download, DownloadProgres
         co_await progress.overlay->update();
     }
     if (!refusal) {
-        log.debug("Downloaded installer for {}", download.name);
+        log.debug("Downloaded installer for {}", logged_name);
         co_return true;
     }
     delete_refused_file(download.installer_path, download.name);
-    log.error("Failed to download installer for {}: {}", download.name, *refusal);
+    // The refusal may quote the link or the address it was sent to.
+    log.error("Failed to download installer for {}: {}", logged_name, platform::loggable(*refusal));
     co_return false;
 }
 

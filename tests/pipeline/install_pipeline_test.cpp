@@ -14,6 +14,7 @@
 #include "event_loop.hpp"
 #include "log_capture.hpp"
 #include "loopback_server.hpp"
+#include "scratch_home.hpp"
 #include "toolkit/page.hpp"
 
 namespace velmora::testing {
@@ -98,6 +99,7 @@ struct Entry {
     std::string name;
     std::string install_args;
     Installer installer;
+    std::string extension = "sh";  // of the download link
 };
 
 // How a shell started one installer, as the installer saw it.
@@ -105,6 +107,7 @@ struct Started {
     std::string name;
     long shell_pid;
     std::string command_line;
+    std::string own_path;  // its $0
 };
 
 class InstallPipelineTest : public ::testing::Test {
@@ -126,21 +129,24 @@ class InstallPipelineTest : public ::testing::Test {
 
     fs::path root() const { return fs::path(scratch.path().toStdString()); }
     fs::path module_dir() const { return root() / "module"; }
-    fs::path installer_path(const std::string& name) const {
-        return module_dir() / "downloads" / (name + ".sh");
+    fs::path installer_path(const std::string& name, const std::string& extension = "sh") const {
+        return module_dir() / "downloads" / (name + "." + extension);
     }
 
     std::string script(const Entry& entry) const {
         const std::string marker = (root() / ("exited-" + entry.name)).string();
         std::ostringstream text;
         text << "#!/bin/sh\n"
-             << "printf '%s\\t%s\\t%s\\n' '" << entry.name << "' \"$PPID\" "
-             << "\"$(tr '\\0' '\\n' < /proc/$PPID/cmdline | sed -n 3p)\" >> '"
+             << "printf '%s\\t%s\\t%s\\t%s\\n' '" << entry.name << "' \"$PPID\" "
+             << "\"$(tr '\\0' '\\n' < /proc/$PPID/cmdline | sed -n 3p)\" \"$0\" >> '"
              << (root() / "started.txt").string() << "'\n";
         if (entry.installer == Installer::stays) {
+            text << "before=$(cksum < \"$0\")\n";
             text << "i=0\nwhile [ ! -e '" << (root() / ("release-" + entry.name)).string()
                  << "' ] && [ ! -e '" << (root() / "release-all").string()
-                 << "' ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i + 1)); done\n";
+                 << "' ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i + 1)); done\n"
+                 << "printf '%s\\t%s\\n' \"$before\" \"$(cksum < \"$0\")\" >> '"
+                 << (root() / "checksums.txt").string() << "'\n";
         }
         if (entry.installer == Installer::replaces_itself) {
             text << "rm -f \"$0\" && mkdir \"$0\" && : > \"$0/left-behind\"\n";
@@ -149,8 +155,8 @@ class InstallPipelineTest : public ::testing::Test {
         return text.str();
     }
 
-    static std::string installer_route(std::size_t index) {
-        return "/installers/" + std::to_string(index) + ".sh";
+    static std::string installer_route(std::size_t index, const std::string& extension) {
+        return "/installers/" + std::to_string(index) + "." + extension;
     }
 
     std::string catalogue(const std::vector<Entry>& entries) const {
@@ -162,7 +168,7 @@ class InstallPipelineTest : public ::testing::Test {
                 {"version", "1.0"},
                 {"icon_url", server.url("/icons/none.png")},
                 {"install_args", entries[i].install_args},
-                {"download_link", server.url(installer_route(i))},
+                {"download_link", server.url(installer_route(i, entries[i].extension))},
             };
         }
         return nlohmann::ordered_json{{"Tools", category}}.dump();
@@ -171,8 +177,9 @@ class InstallPipelineTest : public ::testing::Test {
     void start(const std::vector<Entry>& entries, int timeout_cycles = 5) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].installer != Installer::missing) {
+                // A pattern: the extension may hold anything.
                 server.server().Get(
-                    installer_route(i),
+                    "/installers/" + std::to_string(i) + R"(\..*)",
                     [body = script(entries[i])](const httplib::Request&, httplib::Response& res) {
                         res.set_content(body, "application/octet-stream");
                     });
@@ -185,19 +192,26 @@ class InstallPipelineTest : public ::testing::Test {
                             });
         server.start();
 
+        app = make_app(
+            [this](std::chrono::milliseconds duration) { return fake_sleep(&clock, duration); },
+            timeout_cycles, page);
+        clock.app = app.get();
+        ASSERT_EQ(app->programs.size(), entries.size());
+    }
+
+    // One more window on the same catalogue and the same module folder.
+    std::unique_ptr<App> make_app(std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep,
+                                  int timeout_cycles, toolkit::Page& window) {
         AppServices services;
         services.base_api_url = server.url("/api/v1/installers");
         services.silent_installation_icon_url = server.url("/icons/auto.png");
         services.module_dir = module_dir();
-        services.sleep = [this](std::chrono::milliseconds duration) {
-            return fake_sleep(&clock, duration);
-        };
+        services.sleep = std::move(sleep);
         services.installation_timeout_cycles = timeout_cycles;
         services.http_inactivity_timeout = 5s;
-        app = std::make_unique<App>(std::move(services));
-        clock.app = app.get();
-        run_task(app->main(page));
-        ASSERT_EQ(app->programs.size(), entries.size());
+        auto made = std::make_unique<App>(std::move(services));
+        run_task(made->main(window));
+        return made;
     }
 
     std::shared_ptr<Program> program(const std::string& name) const {
@@ -274,7 +288,8 @@ class InstallPipelineTest : public ::testing::Test {
             std::string pid;
             std::getline(fields, entry.name, '\t');
             std::getline(fields, pid, '\t');
-            std::getline(fields, entry.command_line);
+            std::getline(fields, entry.command_line, '\t');
+            std::getline(fields, entry.own_path);
             entry.shell_pid = std::stol(pid);
             result.push_back(entry);
         }
@@ -340,13 +355,15 @@ TEST_F(InstallPipelineTest, InstallsSilentProgramsFirstWithTheirExactCommandLine
 
     const auto runs = started();
     ASSERT_EQ(names_started(), (std::vector<std::string>{"Bravo", "Delta", "Alpha", "Charlie"}));
-    const auto quoted = [this](const std::string& name) {
-        return "\"" + installer_path(name).string() + "\"";
-    };
-    EXPECT_EQ(runs[0].command_line, quoted("Bravo") + "  ");
-    EXPECT_EQ(runs[1].command_line, quoted("Delta") + " /S --lang ru");
-    EXPECT_EQ(runs[2].command_line, quoted("Alpha") + " ");
-    EXPECT_EQ(runs[3].command_line, quoted("Charlie") + " ");
+    // The path reaches the shell as data, in a variable; the arguments follow as they are.
+    const std::string path = "\"$VELMORA_INSTALLER\"";
+    EXPECT_EQ(runs[0].command_line, path + "  ");
+    EXPECT_EQ(runs[1].command_line, path + " /S --lang ru");
+    EXPECT_EQ(runs[2].command_line, path + " ");
+    EXPECT_EQ(runs[3].command_line, path + " ");
+    for (const auto& run : runs) {
+        EXPECT_EQ(run.own_path, installer_path(run.name).string());
+    }
     const std::vector<Sleep> expected_sleeps = {
         {1s, "Автоматическая установка Bravo"},
         {1s, "Автоматическая установка Delta"},
@@ -497,7 +514,9 @@ TEST_F(InstallPipelineTest, AFailingTurnEndsThatProgramOnlyAndTheRunEndsCleanly)
     install();
 
     EXPECT_TRUE(started().empty());
-    EXPECT_EQ(log.texts_at("error").size(), 2u);
+    const auto errors = log.texts_at("error");
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0].rfind("Installing without a lock on ", 0), 0u) << errors[0];
     const std::vector<Sleep> expected_sleeps = {
         {3s, "Не удалось установить Mike"},
         {3s, "Не удалось установить November"},
@@ -550,6 +569,128 @@ TEST_F(InstallPipelineTest, AnUnexpectedFailureStillRestoresTheWindowAndIsPassed
     EXPECT_THROW(install(), std::logic_error);
     const auto lines = log.texts_at("debug");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Started processing Quebec"), 2);
+}
+
+TEST_F(InstallPipelineTest, ShellSyntaxInANameOrALinkIsRunAsTheInstallersOwnLiteralPath) {
+    const testing::ScratchHome home;
+    const std::vector<Entry> entries = {
+        {"$(cd ..;touch PWNED)", "", Installer::quick},
+        {"`touch PWNED`", "/S", Installer::quick},
+        {"Prog $HOME ${PATH} $0 $$", "", Installer::quick},
+        {"%PATH% !PATH! ^&", "", Installer::quick},
+        {"Ext", "", Installer::quick, "$(cd;touch$IFS'PWNED_EXT')"},
+    };
+    start(entries);
+    std::vector<std::string> names;
+    for (const auto& entry : entries) {
+        names.push_back(entry.name);
+    }
+    tick(names);
+
+    install();
+
+    const auto runs = started();
+    ASSERT_EQ(runs.size(), entries.size());
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        const auto run = std::find_if(runs.begin(), runs.end(),
+                                      [&](const Started& r) { return r.name == entry.name; });
+        ASSERT_NE(run, runs.end());
+        EXPECT_EQ(run->own_path, installer_path(entry.name, entry.extension).string());
+        EXPECT_FALSE(is_ticked(entry.name));
+    }
+    EXPECT_EQ(home.traces(), std::vector<std::string>());
+    EXPECT_TRUE(log.texts_at("error").empty());
+}
+
+TEST_F(InstallPipelineTest, ALineBreakInANameIsEscapedInTheLog) {
+    const std::string name = "Evil\n2026-12-30 12:00:00.000 [error] forged\x1b[2K";
+    start({{name, "/S", Installer::missing}});
+    tick({name});
+
+    install();
+
+    const std::string escaped = "Evil\\n2026-12-30 12:00:00.000 [error] forged\\x1b[2K";
+    EXPECT_TRUE(log.contains("debug", "Started processing " + escaped));
+    EXPECT_TRUE(log.contains("debug", "Downloading installer for " + escaped));
+    const auto errors = log.texts_at("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Failed to download installer for " + escaped + ": ", 0), 0u)
+        << errors[0];
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.text.find_first_of("\n\x1b"), std::string::npos) << line.text;
+    }
+}
+
+TEST_F(InstallPipelineTest, ASecondWindowOnTheSameFolderWaitsUntilTheFirstRunHasEnded) {
+    start({{"Same", "", Installer::stays}});
+    toolkit::Page second_page;
+    // Its own short sleeps; a time limit it never reaches.
+    const auto second =
+        make_app([](std::chrono::milliseconds) -> QCoro::Task<> { co_await QCoro::sleepFor(1ms); },
+                 1'000'000, second_page);
+    const auto second_checkbox = checkbox_of(*second->programs.at(0));
+    second_checkbox->value = true;
+    run_task(second->programs.at(0)->on_selection_changed({second_checkbox}));
+    tick({"Same"});
+
+    // While the first window's installer runs, the second window's run is started; the
+    // installer is let go only once that run waits for the folder.
+    std::optional<QCoro::Task<>> second_run;
+    std::function<bool()> first_gone;
+    clock.on_sleep = [&](const Sleep&) {
+        if (!second_run) {
+            second_run = second->install_programs({});
+        }
+    };
+    clock.holds = [&] {
+        if (!first_gone) {
+            if (names_started().empty() ||
+                !log.contains("debug", "Waiting for another run using " +
+                                           (module_dir() / "downloads").string())) {
+                return true;
+            }
+            write_file(root() / "release-Same", "");
+            first_gone = until_gone("Same");
+        }
+        return !first_gone();
+    };
+
+    install();
+    ASSERT_TRUE(second_run.has_value());
+    run_task(std::move(*second_run));
+
+    const auto runs = started();
+    ASSERT_EQ(runs.size(), 2u);
+    for (const auto& run : runs) {
+        EXPECT_EQ(run.own_path, installer_path("Same").string());
+    }
+    // Each installer's file kept its bytes from its start to its end.
+    std::ifstream checksums(root() / "checksums.txt");
+    std::string before, after;
+    int checked = 0;
+    while (std::getline(checksums, before, '\t') && std::getline(checksums, after)) {
+        EXPECT_EQ(before, after);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
+    // The second run began its turn only after the first had ended.
+    const auto lines = log.texts_at("debug");
+    std::vector<std::size_t> starts;
+    std::size_t first_end = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == "Started processing Same") {
+            starts.push_back(i);
+        }
+        if (lines[i] == "Finished processing Same" && first_end == lines.size()) {
+            first_end = i;
+        }
+    }
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_LT(first_end, starts[1]);
+    EXPECT_FALSE(is_ticked("Same"));
+    EXPECT_FALSE(second->programs.at(0)->selected);
+    EXPECT_FALSE(fs::exists(installer_path("Same")));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // body takes the installer's name.
 #include "app/installer_download.hpp"
 
-#include <QFile>
 #include <QHostAddress>
 #include <QUrl>
 #include <charconv>
@@ -84,7 +83,7 @@ QCoro::Task<std::optional<std::string>> fetch(InstallerDownload download,
     co_return std::nullopt;
 }
 
-// Leaves no partial or stale installer behind; a folder of that name is not ours to delete.
+// Leaves no stale installer behind; a folder of that name is not ours to delete.
 void delete_refused_file(const fs::path& path, const std::string& name) {
     std::error_code unknown;
     const auto status = fs::symlink_status(path, unknown);

@@ -21,7 +21,7 @@ namespace {
 // take their place.
 constexpr std::string_view LOCK_FILE_NAME = "velmora-run-lock";
 constexpr std::string_view PARTIAL_FILE_PREFIX = "velmora-partial-";
-// A lock file tells nothing when it is let go, so a waiting run looks again this often.
+// Nothing signals that a lock file was let go, so a waiting run looks again this often.
 constexpr auto LOCK_POLL_INTERVAL = 200ms;
 
 QString qt_path(const fs::path& path) {

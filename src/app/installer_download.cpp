@@ -3,8 +3,6 @@
 // body takes the installer's name.
 #include "app/installer_download.hpp"
 
-#include <QHostAddress>
-#include <QUrl>
 #include <charconv>
 #include <optional>
 #include <stdexcept>
@@ -12,6 +10,7 @@
 #include "app/download_folder.hpp"
 #include "app/settings.hpp"
 #include "core/installer_files.hpp"
+#include "platform/http_address.hpp"
 #include "platform/http_client.hpp"
 #include "platform/logger.hpp"
 
@@ -62,12 +61,12 @@ void make_runnable([[maybe_unused]] const fs::path& installer) {
 // The reason for refusing what the server sent, or nothing once the whole body is written.
 QCoro::Task<std::optional<std::string>> fetch(InstallerDownload download,
                                               DownloadProgress progress) {
-    platform::HttpSession session(download.inactivity_timeout);
+    // A trusted plain-http link must not redirect the download somewhere untrusted either.
+    platform::HttpSettings settings;
+    settings.inactivity_timeout = download.inactivity_timeout;
+    settings.code_only = true;
+    platform::HttpSession session(std::move(settings));
     platform::HttpResponse response = co_await session.get(download.download_link);
-    // A trusted plain-http link must not redirect the download somewhere untrusted.
-    if (!is_trusted_download_link(response.url())) {
-        co_return "it was redirected to an untrusted address: " + response.url();
-    }
     if (response.status() != 200) {
         co_return "the server answered with status " + std::to_string(response.status());
     }
@@ -98,6 +97,18 @@ void delete_refused_file(const fs::path& path, const std::string& name) {
     }
 }
 
+// Why the link may not serve an installer, before any request; nothing when it may.
+std::optional<std::string> link_refusal(const std::string& link) {
+    try {
+        if (!platform::HttpAddress(link).may_serve_code()) {
+            return "the link is neither https nor on this machine: " + link;
+        }
+    } catch (const platform::AddressError& error) {
+        return error.what();
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 fs::path installer_path_in(std::string_view current_dir, std::string_view name,
@@ -115,33 +126,11 @@ std::string path_text(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-bool is_trusted_download_link(std::string_view download_link) {
-    const QUrl url(
-        QString::fromUtf8(download_link.data(), static_cast<qsizetype>(download_link.size())),
-        QUrl::StrictMode);
-    if (!url.isValid()) {
-        return false;
-    }
-    if (url.scheme() == QLatin1String("https")) {
-        return true;
-    }
-    if (url.scheme() != QLatin1String("http")) {
-        return false;
-    }
-    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    const QHostAddress address(url.host());
-    return !address.isNull() && address.isLoopback();
-}
-
 QCoro::Task<bool> download_installer(InstallerDownload download, DownloadProgress progress) {
     auto& log = platform::logger();
     const std::string logged_name = platform::loggable(download.name);
-    std::optional<std::string> refusal;
-    if (!is_trusted_download_link(download.download_link)) {
-        refusal = "the link is neither https nor on this machine: " + download.download_link;
-    } else {
+    std::optional<std::string> refusal = link_refusal(download.download_link);
+    if (!refusal) {
         try {
             ensure_download_folder(download.installer_path.parent_path());
             log.debug("Downloading installer for {}", logged_name);

@@ -21,10 +21,6 @@ std::filesystem::path installer_path_in(std::string_view current_dir, std::strin
 std::string path_text(const std::filesystem::path& path);
 std::filesystem::path path_from_utf8(std::string_view text);
 
-// Downloaded code is run, so it must come over https; plain http only from this machine
-// (127.0.0.0/8, ::1, localhost).
-bool is_trusted_download_link(std::string_view download_link);
-
 struct InstallerDownload {
     std::string name;
     std::string download_link;
@@ -39,8 +35,9 @@ struct DownloadProgress {
 };
 
 // True once the whole body lies at installer_path, ready to run. Otherwise (refused by
-// status, length or link, or failed on the way) nothing of it is left, an older file at
-// installer_path is deleted, one error is logged and the result is false.
+// status, length or link, or failed on the way; links as platform::HttpAddress::may_serve_code)
+// nothing of it is left, an older file at installer_path is deleted, one error is logged and
+// the result is false.
 QCoro::Task<bool> download_installer(InstallerDownload download, DownloadProgress progress);
 
 }  // namespace velmora::app

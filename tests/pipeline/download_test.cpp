@@ -128,6 +128,13 @@ class DownloadTest : public ::testing::Test {
                     return false;
                 });
         });
+        http.Get("/Setup Tool\\|2\\.sh", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("named oddly", octet_stream);
+        });
+        // 0.0.0.0 reaches this machine on Linux, but it is not one of its trusted names.
+        http.Get("/elsewhere", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("http://0.0.0.0:" + std::to_string(server.port()) + "/chunked");
+        });
         server.start();
         overlay->content = bar;
         run_task(page.add(overlay));
@@ -215,6 +222,21 @@ TEST_F(DownloadTest, AcceptsOnlyACompleteBodyAndLeavesNothingOfARefusedOne) {
     }
 }
 
+TEST_F(DownloadTest, ALinkWithABlankOrABarIsSentEncodedAndLoads) {
+    ASSERT_TRUE(download(server.url("/Setup Tool|2.sh")));
+    EXPECT_EQ(read_file(installer_path()), "named oddly");
+    EXPECT_EQ(server.request_count("/Setup Tool|2.sh"), 1);
+}
+
+TEST_F(DownloadTest, RefusesARedirectFromATrustedLinkToAnUntrustedAddress) {
+    EXPECT_FALSE(download(server.url("/elsewhere")));
+    EXPECT_FALSE(fs::exists(installer_path()));
+    const auto errors = log.texts_at("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors.back().find("untrusted address"), std::string::npos) << errors.back();
+    EXPECT_EQ(server.request_count("/chunked"), 0);
+}
+
 TEST_F(DownloadTest, LogsTheStartAndOnlyAnAcceptedEnd) {
     ASSERT_TRUE(download(server.url("/chunked")));
     ASSERT_FALSE(download(server.url("/missing")));
@@ -246,39 +268,23 @@ TEST_F(DownloadTest, APlainFileWhereTheFolderBelongsFailsTheDownloadAndStays) {
     EXPECT_EQ(server.request_count("/chunked"), 1);
 }
 
-TEST_F(DownloadTest, RefusesUntrustedLinksWithoutAnyRequest) {
-    for (const char* link :
-         {"http://installers.example/setup.exe", "ftp://127.0.0.1/setup.exe", "file:///bin/sh"}) {
+TEST_F(DownloadTest, RefusesUntrustedOrUnparseableLinksWithoutAnyRequest) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"http://installers.example/setup.exe", "neither https nor on this machine"},
+        {"ftp://127.0.0.1/setup.exe", "not an http or https address"},
+        {"file:///bin/sh", "not an http or https address"},
+        {"http://exa mple.com/setup.exe", "cannot be parsed"},
+    };
+    for (const auto& [link, reason] : cases) {
         SCOPED_TRACE(link);
         const auto errors_before = log.texts_at("error").size();
         EXPECT_FALSE(download(link));
-        EXPECT_EQ(log.texts_at("error").size(), errors_before + 1);
+        const auto errors = log.texts_at("error");
+        ASSERT_EQ(errors.size(), errors_before + 1);
+        EXPECT_NE(errors.back().find(reason), std::string::npos) << errors.back();
     }
     EXPECT_TRUE(download_lines().empty());
     EXPECT_FALSE(fs::exists(installer_path().parent_path()));
-}
-
-TEST(TrustedDownloadLink, HttpsAnywhereButPlainHttpOnlyFromThisMachine) {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"https://cdn.example/setup.exe", true},
-        {"HTTPS://cdn.example/setup.exe", true},
-        {"http://127.0.0.1:8080/setup.exe", true},
-        {"http://127.45.6.7/setup.exe", true},
-        {"http://localhost/setup.exe", true},
-        {"http://LocalHost:9000/setup.exe", true},
-        {"http://[::1]:8080/setup.exe", true},
-        {"http://cdn.example/setup.exe", false},
-        {"http://10.0.0.1/setup.exe", false},
-        {"http://127.0.0.1.cdn.example/setup.exe", false},
-        {"http://localhost.cdn.example/setup.exe", false},
-        {"ftp://127.0.0.1/setup.exe", false},
-        {"file:///tmp/setup.exe", false},
-        {"setup.exe", false},
-        {"", false},
-    };
-    for (const auto& [link, trusted] : cases) {
-        EXPECT_EQ(is_trusted_download_link(link), trusted) << link;
-    }
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ namespace {
 
 // The body waiting for the reader is kept below this; curl is paused when it is reached.
 constexpr qsizetype buffer_cap = 1 << 20;
-// curl's own read size; larger than its 16 KiB default so that a fast peer costs fewer turns.
-constexpr long receive_buffer_bytes = 256 * 1024;
+// curl's own read size, its largest; a fast peer then costs fewer loop turns.
+constexpr long receive_buffer_bytes = 512 * 1024;
 // A reply whose header block is larger is refused as soon as it gets there.
 constexpr std::size_t max_header_bytes = 256 * 1024;
 constexpr long max_redirects = 20;
@@ -90,7 +90,6 @@ Transfer::Transfer(CurlMulti& multi, const HttpAddress& address, const HttpSetti
 
     idle_timer_.setSingleShot(true);
     idle_timer_.setTimerType(Qt::PreciseTimer);
-    idle_timer_.setInterval(settings_.inactivity_timeout);
     QObject::connect(&idle_timer_, &QTimer::timeout, [this] { on_inactive(); });
     buffer_.reserve(buffer_cap + CURL_MAX_WRITE_SIZE);
 }
@@ -103,7 +102,7 @@ Transfer::~Transfer() {
 void Transfer::start() {
     multi_->add(*this);
     in_multi_ = true;
-    idle_timer_.start();
+    watch_idleness();
 }
 
 void Transfer::cancel() {
@@ -151,7 +150,7 @@ QByteArray Transfer::take(qint64 max_bytes) {
         offset_ = 0;
         if (paused_ && !ended()) {
             paused_ = false;
-            idle_timer_.start();
+            watch_idleness();
             // Delivers what curl held back at once, which may pause it again.
             curl_.easy_pause(easy_, CURLPAUSE_CONT);
         }
@@ -206,8 +205,20 @@ void Transfer::saw_progress() {
     }
 }
 
+void Transfer::watch_idleness() {
+    last_progress_ = std::chrono::steady_clock::now();
+    idle_timer_.start(settings_.inactivity_timeout);
+}
+
 void Transfer::on_inactive() {
     if (ended() || paused_) {
+        return;
+    }
+    // Progress only stamps the time, which is cheaper than restarting a timer per chunk.
+    const auto idle = std::chrono::steady_clock::now() - last_progress_;
+    if (idle < settings_.inactivity_timeout) {
+        idle_timer_.start(std::chrono::ceil<std::chrono::milliseconds>(
+            settings_.inactivity_timeout - idle));
         return;
     }
     refusal_ =
@@ -228,7 +239,7 @@ size_t Transfer::on_header(char* data, size_t size, size_t count, void* self) {
 }
 
 void Transfer::header_line(std::string_view line) {
-    idle_timer_.start();
+    last_progress_ = std::chrono::steady_clock::now();
     if (line.rfind("HTTP/", 0) == 0) {
         // Each reply of a redirect chain starts afresh: only the final one's headers count.
         headers_.clear();
@@ -274,13 +285,14 @@ size_t Transfer::on_body(char* data, size_t size, size_t count, void* self) {
         transfer.idle_timer_.stop();
         return CURL_WRITEFUNC_PAUSE;
     }
-    if (transfer.offset_ > buffer_cap / 2) {
+    // Reads drain the buffer, so this is rare: a reader that stopped half-way.
+    if (transfer.offset_ > buffer_cap) {
         transfer.buffer_.remove(0, transfer.offset_);
         transfer.offset_ = 0;
     }
     transfer.buffer_.append(data, static_cast<qsizetype>(bytes));
     transfer.received_ += static_cast<qint64>(bytes);
-    transfer.idle_timer_.start();
+    transfer.last_progress_ = std::chrono::steady_clock::now();
     transfer.saw_progress();
     return bytes;
 }

@@ -65,6 +65,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     void header_line(std::string_view line);
     void end_of_headers();
     void saw_progress();
+    void watch_idleness();
     void on_inactive();
     void remove_from_multi();
 
@@ -74,6 +75,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     std::string started_at_;
     HttpSettings settings_;
     QTimer idle_timer_;
+    std::chrono::steady_clock::time_point last_progress_;
     char error_text_[CURL_ERROR_SIZE] = {};
 
     std::size_t header_bytes_ = 0;

@@ -13,9 +13,11 @@ namespace velmora::testing {
 LoopbackServer::LoopbackServer() {
     // One request per connection: a kept-alive connection would hold stop() for seconds.
     server_.set_keep_alive_max_count(1);
-    server_.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    // Counted on arrival, before any reply: a client that has its reply sees the count.
+    server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         std::lock_guard lock(mutex_);
         ++counts_[request.path];
+        return httplib::Server::HandlerResponse::Unhandled;
     });
 }
 

@@ -24,9 +24,9 @@ class LoopbackServer {
     std::string base_url() const;
     std::string url(const std::string& path) const { return base_url() + path; }
     int port() const { return port_; }
-    // Requests served so far, counted by path.
+    // Requests received so far, counted by path.
     int request_count(const std::string& path) const;
-    // Requests served so far, on every path.
+    // Requests received so far, on every path.
     int total_requests() const;
 
   private:

@@ -85,6 +85,10 @@ Transfer::Transfer(CurlMulti& multi, const HttpAddress& address, const HttpSetti
     set(CURLOPT_HEADERDATA, static_cast<void*>(this));
     set(CURLOPT_WRITEFUNCTION, &Transfer::on_body);
     set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    // Verbose only so that the debug callback sees curl's notes; nothing is printed.
+    set(CURLOPT_VERBOSE, 1L);
+    set(CURLOPT_DEBUGFUNCTION, &Transfer::on_note);
+    set(CURLOPT_DEBUGDATA, static_cast<void*>(this));
     set(CURLOPT_PREREQFUNCTION, &Transfer::on_request);
     set(CURLOPT_PREREQDATA, static_cast<void*>(this));
 
@@ -217,8 +221,8 @@ void Transfer::on_inactive() {
     // Progress only stamps the time, which is cheaper than restarting a timer per chunk.
     const auto idle = std::chrono::steady_clock::now() - last_progress_;
     if (idle < settings_.inactivity_timeout) {
-        idle_timer_.start(std::chrono::ceil<std::chrono::milliseconds>(
-            settings_.inactivity_timeout - idle));
+        idle_timer_.start(
+            std::chrono::ceil<std::chrono::milliseconds>(settings_.inactivity_timeout - idle));
         return;
     }
     refusal_ =
@@ -295,6 +299,17 @@ size_t Transfer::on_body(char* data, size_t size, size_t count, void* self) {
     transfer.last_progress_ = std::chrono::steady_clock::now();
     transfer.saw_progress();
     return bytes;
+}
+
+int Transfer::on_note(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+    // curl keeps the first Content-Length bytes of a longer body and calls that success; it
+    // says so only in this note ("Excess found in a read" in 7.88, "Excess found writing
+    // body" later). More bytes than the server promised is a broken reply: refuse it.
+    constexpr std::string_view excess = "Excess found";
+    if (type == CURLINFO_TEXT && std::string_view(data, size).substr(0, excess.size()) == excess) {
+        static_cast<Transfer*>(self)->refusal_ = "the body is longer than its Content-Length";
+    }
+    return 0;
 }
 
 int Transfer::on_request(void* self, char*, char*, int, int) {

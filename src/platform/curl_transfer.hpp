@@ -60,6 +60,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   private:
     static size_t on_header(char* data, size_t size, size_t count, void* self);
     static size_t on_body(char* data, size_t size, size_t count, void* self);
+    static int on_note(CURL* easy, curl_infotype type, char* data, size_t size, void* self);
     static int on_request(void* self, char* primary_ip, char* local_ip, int primary_port,
                           int local_port);
     void header_line(std::string_view line);

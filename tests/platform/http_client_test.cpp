@@ -288,9 +288,9 @@ TEST(HttpClient, UnreachableOrInvalidAddressesAreConnectionErrors) {
     }
 }
 
-// Bodies that end before their framing says: the bytes that came are handed out, then the
-// failure. A body that ends with the connection is whole only without length and chunks.
-TEST(HttpClient, ABodyCutShortFailsAfterItsBytes) {
+// Bodies at odds with their framing: the bytes that came are handed out, then the failure.
+// A body that ends with the connection is whole only without length and chunks.
+TEST(HttpClient, ABodyAtOddsWithItsFramingFailsAfterItsBytes) {
     struct Case {
         const char* name;
         QByteArray reply;
@@ -304,6 +304,9 @@ TEST(HttpClient, ABodyCutShortFailsAfterItsBytes) {
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nbb8\r\n" + QByteArray(3000, 'y') +
              "\r\n",
          std::string(3000, 'y')},
+        {"longer than its content-length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n" + QByteArray(30, 'z'),
+         std::string(10, 'z')},
     };
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);

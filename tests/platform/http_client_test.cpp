@@ -1,6 +1,7 @@
 // The HTTP client against loopback servers: statuses, headers, body reads, JSON, failures.
 #include "platform/http_client.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@ namespace velmora::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::HasSubstr;
 using testing::RawConnection;
 using testing::RawServer;
 using testing::run_task;
@@ -53,6 +55,17 @@ QCoro::Task<ReadResult> read_all(HttpResponse& response, qint64 max_bytes) {
         result.failure = error.what();
     }
     co_return result;
+}
+
+// The text of the ConnectionError the task ends with; a note when it ends otherwise.
+template <class T>
+std::string connection_error_of(QCoro::Task<T> task) {
+    try {
+        run_task(std::move(task));
+    } catch (const ConnectionError& error) {
+        return error.what();
+    }
+    return "(no ConnectionError)";
 }
 
 QCoro::Task<std::string> status_and_body(std::string url, HttpSettings settings = {}) {
@@ -195,14 +208,8 @@ TEST(HttpClient, ACodeOnlySessionRefusesARedirectToAnUntrustedAddress) {
     server.start();
     HttpSettings code_only;
     code_only.code_only = true;
-    try {
-        run_task(status_and_body(server.url("/go"), code_only));
-        ADD_FAILURE() << "no error";
-    } catch (const ConnectionError& error) {
-        EXPECT_NE(std::string(error.what()).find("redirected to an untrusted address"),
-                  std::string::npos)
-            << error.what();
-    }
+    EXPECT_THAT(connection_error_of(status_and_body(server.url("/go"), code_only)),
+                HasSubstr("redirected to an untrusted address"));
     EXPECT_EQ(server.request_count("/target"), 0);
     EXPECT_THROW(run_task(status_and_body("http://0.0.0.0:1/", code_only)), ConnectionError);
 }
@@ -279,12 +286,7 @@ TEST(HttpClient, UnreachableOrInvalidAddressesAreConnectionErrors) {
     for (const auto& address : addresses) {
         SCOPED_TRACE(address);
         HttpSession session;
-        try {
-            run_task(get(session, address));
-            ADD_FAILURE() << "no error";
-        } catch (const ConnectionError& error) {
-            EXPECT_NE(std::string(error.what()).find(address), std::string::npos) << error.what();
-        }
+        EXPECT_THAT(connection_error_of(get(session, address)), HasSubstr(address));
     }
 }
 
@@ -335,13 +337,8 @@ TEST(HttpClient, AHeaderBlockPastItsCapIsRefusedAtOnce) {
     server.start();
     // Far longer than the test's own time-out, so only the cap can end it in time.
     HttpSession session(std::chrono::minutes(10));
-    try {
-        run_task(get(session, server.url("/")));
-        ADD_FAILURE() << "no error";
-    } catch (const ConnectionError& error) {
-        EXPECT_NE(std::string(error.what()).find("headers are larger than"), std::string::npos)
-            << error.what();
-    }
+    EXPECT_THAT(connection_error_of(get(session, server.url("/"))),
+                HasSubstr("headers are larger than"));
 }
 
 // A server that goes silent before the headers or in the middle of the body.

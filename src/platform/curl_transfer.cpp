@@ -96,6 +96,7 @@ Transfer::Transfer(CurlMulti& multi, const HttpAddress& address, const HttpSetti
     idle_timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&idle_timer_, &QTimer::timeout, [this] { on_inactive(); });
     buffer_.reserve(buffer_cap + CURL_MAX_WRITE_SIZE);
+    multi_->keep(*this);
 }
 
 Transfer::~Transfer() {
@@ -120,7 +121,10 @@ void Transfer::close() {
     }
     remove_from_multi();
     closed_ = true;
-    multi_ = nullptr;
+    if (multi_ != nullptr) {
+        multi_->forget(*this);
+        multi_ = nullptr;
+    }
     idle_timer_.stop();
     headers_.clear();
     buffer_.clear();
@@ -360,16 +364,22 @@ CurlMulti::~CurlMulti() {
     curl_.multi_cleanup(multi_);
 }
 
+void CurlMulti::keep(Transfer& transfer) {
+    transfers_.push_back(&transfer);
+}
+
+void CurlMulti::forget(Transfer& transfer) {
+    std::erase(transfers_, &transfer);
+}
+
 void CurlMulti::add(Transfer& transfer) {
     if (curl_.multi_add_handle(multi_, transfer.easy()) != CURLM_OK) {
         throw ConnectionError("libcurl could not start a transfer");
     }
-    transfers_.push_back(&transfer);
 }
 
 void CurlMulti::remove(Transfer& transfer) {
     curl_.multi_remove_handle(multi_, transfer.easy());
-    std::erase(transfers_, &transfer);
 }
 
 void CurlMulti::post_wake(std::weak_ptr<Transfer> transfer) {

@@ -106,7 +106,10 @@ class CurlMulti : public QObject {
     CurlMulti();
     ~CurlMulti() override;
 
-    CURLM* handle() const { return multi_; }
+    // Every transfer of the session, running or ended, until it is closed.
+    void keep(Transfer& transfer);
+    void forget(Transfer& transfer);
+    // Its easy handle into and out of the multi handle.
     void add(Transfer& transfer);
     void remove(Transfer& transfer);
     // Resumes the transfer's waiting coroutine on a later loop turn, never inside curl.
@@ -126,6 +129,7 @@ class CurlMulti : public QObject {
     CURLM* multi_;
     QTimer timer_;
     std::list<Watch> watches_;
+    // Closed, and their readers resumed, when the session goes.
     std::vector<Transfer*> transfers_;
 };
 

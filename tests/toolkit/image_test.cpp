@@ -23,6 +23,12 @@ std::string half_red_png() {
     return png_bytes(picture);
 }
 
+// Made once, on first use: making it takes a while and 125 MB for a moment.
+const std::string& black_5600_png() {
+    static const std::string black = png_picture(Qt::black, 5600);
+    return black;
+}
+
 std::string wide_red_png() {
     QImage picture(1000, 500, QImage::Format_ARGB32);
     picture.fill(Qt::red);
@@ -143,6 +149,7 @@ long resident_kib() {
 // alone or sixteen times over at distinct addresses.
 TEST_F(ImageTest, AnOversizedPictureIsRefusedWithoutGrowingMemory) {
     constexpr int copies = 16;
+    black_5600_png();  // before the first measure
     LogCapture log;
     const long before_kib = resident_kib();
     for (const int count : {1, copies}) {

@@ -151,7 +151,9 @@ std::optional<std::string> Transfer::header(std::string_view name) const {
 
 QByteArray Transfer::take(qint64 max_bytes) {
     const qsizetype count = std::min<qsizetype>(max_bytes, buffer_.size() - offset_);
-    QByteArray piece = buffer_.mid(offset_, count);
+    // A copy, never a share: mid() of the whole buffer would share it, and the buffer would
+    // then be reallocated (fresh pages, a fault each) on its next append.
+    QByteArray piece(buffer_.constData() + offset_, count);
     offset_ += count;
     if (offset_ == buffer_.size()) {
         buffer_.resize(0);

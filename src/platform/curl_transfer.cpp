@@ -62,6 +62,20 @@ Transfer::Transfer(CurlMulti& multi, const HttpAddress& address, const HttpSetti
     if (easy_ == nullptr) {
         throw ConnectionError("libcurl could not make a transfer");
     }
+    try {
+        configure(address);
+    } catch (...) {
+        curl_.easy_cleanup(easy_);
+        throw;
+    }
+    idle_timer_.setSingleShot(true);
+    idle_timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&idle_timer_, &QTimer::timeout, [this] { on_inactive(); });
+    buffer_.reserve(buffer_cap + CURL_MAX_WRITE_SIZE);
+    multi_->keep(*this);
+}
+
+void Transfer::configure(const HttpAddress& address) {
     const auto set = [this](CURLoption option, auto value) {
         set_option(curl_, easy_, option, value);
     };
@@ -91,12 +105,6 @@ Transfer::Transfer(CurlMulti& multi, const HttpAddress& address, const HttpSetti
     set(CURLOPT_DEBUGDATA, static_cast<void*>(this));
     set(CURLOPT_PREREQFUNCTION, &Transfer::on_request);
     set(CURLOPT_PREREQDATA, static_cast<void*>(this));
-
-    idle_timer_.setSingleShot(true);
-    idle_timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&idle_timer_, &QTimer::timeout, [this] { on_inactive(); });
-    buffer_.reserve(buffer_cap + CURL_MAX_WRITE_SIZE);
-    multi_->keep(*this);
 }
 
 Transfer::~Transfer() {

@@ -58,6 +58,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     void resume_waiting();
 
   private:
+    void configure(const HttpAddress& address);
     static size_t on_header(char* data, size_t size, size_t count, void* self);
     static size_t on_body(char* data, size_t size, size_t count, void* self);
     static int on_note(CURL* easy, curl_infotype type, char* data, size_t size, void* self);

@@ -114,13 +114,20 @@ TEST(HttpClient, HeadersAreLookedUpWithoutRegardToCase) {
 
 TEST(HttpClient, RedirectsAreFollowedToTheFinalReply) {
     testing::LoopbackServer server;
-    server.server().Get("/old", [](const auto&, auto& reply) { reply.set_redirect("/new", 301); });
+    server.server().Get("/old", [](const auto&, auto& reply) {
+        reply.set_header("X-Hop", "old");
+        reply.set_redirect("/new", 301);
+    });
     server.server().Get("/new", [](const auto&, auto& reply) { reply.set_redirect("/final"); });
     server.server().Get(
         "/final", [](const auto&, auto& reply) { reply.set_content("arrived", "text/plain"); });
     server.server().Get("/loop", [](const auto&, auto& reply) { reply.set_redirect("/loop"); });
     server.start();
     EXPECT_EQ(run_task(status_and_body(server.url("/old"))), "200 arrived");
+    HttpSession session;
+    const HttpResponse response = run_task(get(session, server.url("/old")));
+    EXPECT_EQ(response.url(), server.url("/final"));
+    EXPECT_FALSE(response.has_header("X-Hop"));  // the headers are the final reply's only
     EXPECT_THROW(run_task(status_and_body(server.url("/loop"))), ConnectionError);
 }
 

@@ -31,16 +31,27 @@ qint64 total_bytes_of(const platform::HttpResponse& response) {
     return value;
 }
 
+// The partial file is unbuffered, so that a full disk gives its reason: the body is written
+// in batches, since a system call per read halves the throughput.
+constexpr qsizetype write_batch_bytes = 256 * 1024;
+
 // Copies the body into the partial file and gives the number of bytes written.
 QCoro::Task<qint64> write_body(platform::HttpResponse& response, PartialFile& file,
                                qint64 total_bytes, DownloadProgress progress) {
     qint64 downloaded_bytes = 0;
+    QByteArray batch;
+    batch.reserve(write_batch_bytes + DOWNLOAD_CHUNK_SIZE);
     for (;;) {
         const QByteArray chunk = co_await response.read(DOWNLOAD_CHUNK_SIZE);
         if (chunk.isEmpty()) {
+            file.write(batch);
             break;
         }
-        file.write(chunk);
+        batch += chunk;
+        if (batch.size() >= write_batch_bytes) {
+            file.write(batch);
+            batch.resize(0);
+        }
         downloaded_bytes += chunk.size();
         if (total_bytes > 0) {
             progress.bar->value =

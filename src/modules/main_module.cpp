@@ -103,6 +103,15 @@ void require_window(const App& application, const char* what) {
     }
 }
 
+// A field holding one of the controls, read as that control's own type.
+template <class Owner, class T>
+auto control_field(std::shared_ptr<T> Owner::*field) {
+    return [field](const Owner& owner) {
+        require_control_types();
+        return owner.*field;
+    };
+}
+
 void define_logger(py::module_& m) {
     struct Logger {};
     bind_type<Logger>(private_scope(), "Logger", [] {
@@ -195,7 +204,7 @@ void define_program(py::module_& m) {
         .def_readonly("install_args", &Program::install_args)
         .def_readonly("download_link", &Program::download_link)
         .def_readwrite("selected", &Program::selected)
-        .def_property_readonly("card", [](const Program& program) { return program.card; });
+        .def_property_readonly("card", control_field(&Program::card));
 }
 
 // The forms are read as the program's own code reads them: the first three entries.
@@ -235,9 +244,6 @@ auto app_operation(const char* what, Operation operation) {
 }
 
 void define_app(py::module_& m) {
-    bind_type<Programs>(private_scope(), "ProgramList", [] {
-        py::bind_vector<Programs>(private_scope(), "ProgramList", py::module_local(false));
-    });
     py::class_<App, std::shared_ptr<App>> app_class(m, "App");
     // pybind11 makes every class with a placeholder constructor first in its namespace; the
     // real one goes after BASE_API_URL, where the members' order puts it.
@@ -269,12 +275,22 @@ void define_app(py::module_& m) {
                                    }
                                    return app_records().at(&application).page;
                                })
-        .def_readonly("programs", &App::programs, py::return_value_policy::reference_internal)
+        .def_property_readonly(
+            "programs",
+            [](App& application) -> Programs& {
+                // Bound on first use, as the control types are: start-up never reads it.
+                bind_type<Programs>(private_scope(), "ProgramList", [] {
+                    py::bind_vector<Programs>(private_scope(), "ProgramList",
+                                              py::module_local(false));
+                });
+                return application.programs;
+            },
+            py::return_value_policy::reference_internal)
         .def_readonly("theme", &App::theme)
-        .def_readonly("tabs_container", &App::tabs_container)
-        .def_readonly("install_button", &App::install_button)
-        .def_readonly("progress_bar", &App::progress_bar)
-        .def_readonly("error_message", &App::error_message);
+        .def_property_readonly("tabs_container", control_field(&App::tabs_container))
+        .def_property_readonly("install_button", control_field(&App::install_button))
+        .def_property_readonly("progress_bar", control_field(&App::progress_bar))
+        .def_property_readonly("error_message", control_field(&App::error_message));
 }
 
 // Run as the host's entry module: one App, and its main handed to the toolkit's runner as

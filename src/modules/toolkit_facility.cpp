@@ -210,7 +210,7 @@ void define_holding_controls(py::module_& scope) {
     keyword_init(strip);
 }
 
-void define_controls(py::module_& scope) {
+void define_control(py::module_& scope) {
     py::class_<tk::Control, std::shared_ptr<tk::Control>> control(scope, "Control");
     property(control, "visible", &tk::Control::visible);
     property(control, "expand", &tk::Control::expand);
@@ -220,9 +220,9 @@ void define_controls(py::module_& scope) {
         require_running_window("Control.update");
         return Awaitable(self.cast<tk::Control&>().update(), "Control.update", self);
     });
-    define_leaf_controls(scope);
-    define_holding_controls(scope);
+}
 
+void define_control_event(py::module_& scope) {
     py::class_<tk::ControlEvent>(scope, "ControlEvent")
         .def(py::init([](tk::ControlPtr raised_by) {
                  if (!raised_by) {
@@ -232,7 +232,10 @@ void define_controls(py::module_& scope) {
              }),
              "control"_a)
         .def_property_readonly("control",
-                               [](const tk::ControlEvent& event) { return event.control; })
+                               [](const tk::ControlEvent& event) {
+                                   require_control_types();
+                                   return event.control;
+                               })
         // A checkbox's new state; None for other controls.
         .def_property_readonly("value", [](const tk::ControlEvent& event) -> py::object {
             if (const auto checkbox = std::dynamic_pointer_cast<tk::Checkbox>(event.control)) {
@@ -258,7 +261,10 @@ void define_page(py::module_& scope) {
     page_property(page, "window_resizable", &tk::Page::window_resizable);
     page_property(page, "window_maximizable", &tk::Page::window_maximizable);
     page.def_property_readonly("controls",
-                               [](const PageHandle& handle) { return handle.get().controls(); })
+                               [](const PageHandle& handle) {
+                                   require_control_types();
+                                   return handle.get().controls();
+                               })
         .def("window_center",
              [](py::object self) {
                  return Awaitable(self.cast<const PageHandle&>().get().window_center(),
@@ -315,6 +321,30 @@ void run_app(py::object target) {
         std::move(options));
 }
 
+py::module_ toolkit_scope() {
+    static PyObject* made = [] {
+        auto scope = py::reinterpret_steal<py::module_>(PyModule_New("velmora.toolkit"));
+        if (!scope) {
+            throw py::error_already_set();
+        }
+        scope.doc() = "The GUI toolkit: run_app, Page, ControlEvent and the controls";
+        // Kept for the process, as pybind11's registry of its types is.
+        return scope.release().ptr();
+    }();
+    return py::reinterpret_borrow<py::module_>(made);
+}
+
+// Names bound on first use: a module attribute the module does not hold yet.
+py::object lazy_attribute(const py::str& name) {
+    require_control_types();
+    const py::dict names = toolkit_scope().attr("__dict__");
+    if (!names.contains(name)) {
+        throw py::attribute_error("module 'velmora.toolkit' has no attribute " +
+                                  py::repr(name).cast<std::string>());
+    }
+    return names[name];
+}
+
 }  // namespace
 
 tk::Page& PageHandle::get() const {
@@ -324,22 +354,37 @@ tk::Page& PageHandle::get() const {
     return *page_;
 }
 
+void require_control_types() {
+    static bool defined = false;
+    if (!defined) {
+        defined = true;
+        py::module_ scope = toolkit_scope();
+        define_values(scope);
+        define_leaf_controls(scope);
+        define_holding_controls(scope);
+    }
+}
+
 py::object toolkit_facility() {
-    static PyObject* made = [] {
-        auto scope = py::reinterpret_steal<py::module_>(PyModule_New("velmora.toolkit"));
-        if (!scope) {
-            throw py::error_already_set();
-        }
-        scope.doc() = "The GUI toolkit: run_app, Page, ControlEvent and the controls";
+    static const bool made = [] {
+        py::module_ scope = toolkit_scope();
         scope.def("run_app", &run_app, "target"_a);
         define_page(scope);
-        define_controls(scope);
-        define_values(scope);
+        define_control(scope);
+        define_control_event(scope);
         define_awaitable(scope);
-        // Kept for the process, as pybind11's registry of its types is.
-        return scope.release().ptr();
+        // The control types cost start-up time that a run of App.main alone never needs:
+        // they are bound when Python first reaches for one.
+        scope.def("__dir__", [] {
+            require_control_types();
+            return py::module_::import("builtins").attr("sorted")(toolkit_scope().attr("__dict__"));
+        });
+        // Last: binding looks names up in the scope, which must not bind the controls.
+        scope.def("__getattr__", &lazy_attribute, "name"_a);
+        return true;
     }();
-    return py::reinterpret_borrow<py::object>(made);
+    static_cast<void>(made);
+    return toolkit_scope();
 }
 
 }  // namespace velmora::modules

@@ -27,4 +27,8 @@ class PageHandle {
 // The toolkit's module object, made on first use and the same for the whole process.
 py::object toolkit_facility();
 
+// Binds the control types if that has not happened yet; needed before a control goes from
+// C++ to Python, so that it arrives as its own type.
+void require_control_types();
+
 }  // namespace velmora::modules

@@ -4,7 +4,7 @@ demo backend."""
 
 import json
 import os
-import selectors
+import select
 import subprocess
 import textwrap
 import time
@@ -42,23 +42,29 @@ class PythonWindow:
         source = f"import sys\nsys.path.insert(0, {str(modules_dir)!r})\n" + TOOLKIT_PRELUDE
         self.process = subprocess.Popen(
             [PYTHON, "-I", "-u", "-c", source + textwrap.dedent(script)], cwd=cwd, env=self.env,
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.x11_close = x11_close
         self.output = []
+        self.unread = b""  # read from the pipe, not yet split into lines
         self.id = None
 
     def line(self, match, timeout=60):
         """Reads the output up to the first line that contains `match`; that line."""
         deadline = time.monotonic() + timeout
-        with selectors.DefaultSelector() as selector:
-            selector.register(self.process.stdout, selectors.EVENT_READ)
-            while selector.select(max(deadline - time.monotonic(), 0)):
-                line = self.process.stdout.readline()
-                if not line:
-                    break
-                self.output.append(line)
+        descriptor = self.process.stdout.fileno()
+        while True:
+            while b"\n" in self.unread:
+                raw, self.unread = self.unread.split(b"\n", 1)
+                line = raw.decode(errors="replace")
+                self.output.append(line + "\n")
                 if match in line:
                     return line
+            readable, _, _ = select.select([descriptor], [], [],
+                                           max(deadline - time.monotonic(), 0))
+            chunk = os.read(descriptor, 65536) if readable else b""
+            if not chunk:
+                break
+            self.unread += chunk
         pytest.fail(f"no line with {match!r}:\n{''.join(self.output)}")
 
     def report(self):
@@ -79,8 +85,9 @@ class PythonWindow:
         self.tool(self.x11_close, self.id)
 
     def exit_status(self, timeout=30):
-        self.process.stdout.read()
-        return self.process.wait(timeout)
+        rest, _ = self.process.communicate(timeout=timeout)
+        self.output.append((self.unread + rest).decode(errors="replace"))
+        return self.process.returncode
 
 
 @pytest.fixture
@@ -90,8 +97,9 @@ def python_window(request, display, tmp_path):
     windows = []
 
     def start(script, modules_dir=None):
-        window = PythonWindow(modules_dir or option(request, "e2e_app_dir"), display, tmp_path,
-                              script, option(request, "x11_close"))
+        folder = Path(modules_dir or option(request, "e2e_app_dir")).resolve()
+        window = PythonWindow(folder, display, tmp_path, script,
+                              Path(option(request, "x11_close")).resolve())
         windows.append(window)
         return window
 

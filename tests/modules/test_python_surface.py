@@ -144,6 +144,8 @@ WITHOUT_WINDOW = [
      "App.update_ui needs the window that App.main builds; await App.main first"),
     ("app.fill_content()", "RuntimeError",
      "App.fill_content needs the window that App.main builds; await App.main first"),
+    ("app.install_programs(tk.ControlEvent(tk.TextButton()))", "RuntimeError",
+     "App.install_programs needs the window that App.main builds; await App.main first"),
     ("program.on_selection_changed(tk.ControlEvent(tk.Checkbox()))", "RuntimeError",
      "Program.on_selection_changed needs the window that App.main builds; await App.main first"),
     ("program.on_selection_changed(tk.ControlEvent(tk.Text()))", "TypeError",

@@ -112,26 +112,21 @@ auto control_field(std::shared_ptr<T> Owner::*field) {
     };
 }
 
+// main.logger: the application's one logger, for Python code.
+struct Logger {};
+
+// A message from Python is outside text: it cannot break a log line either.
+template <spdlog::level::level_enum level>
+void log_message(const Logger&, const std::string& message) {
+    platform::logger().log(level, "{}", platform::loggable(message));
+}
+
 void define_logger(py::module_& m) {
-    struct Logger {};
     bind_type<Logger>(private_scope(), "Logger", [] {
         py::class_<Logger>(private_scope(), "Logger")
-            .def(
-                "debug",
-                [](Logger&, const std::string& message) {
-                    platform::logger().debug("{}", message);
-                },
-                "message"_a)
-            .def(
-                "warning",
-                [](Logger&, const std::string& message) { platform::logger().warn("{}", message); },
-                "message"_a)
-            .def(
-                "error",
-                [](Logger&, const std::string& message) {
-                    platform::logger().error("{}", message);
-                },
-                "message"_a);
+            .def("debug", &log_message<spdlog::level::debug>, "message"_a)
+            .def("warning", &log_message<spdlog::level::warn>, "message"_a)
+            .def("error", &log_message<spdlog::level::err>, "message"_a);
     });
     m.attr("logger") = Logger{};
 }

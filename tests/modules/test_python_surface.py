@@ -130,12 +130,13 @@ def test_logger_writes_through_the_application_logger(python, build):
         main.logger.debug("Started processing Архиватор")
         main.logger.warning("careful")
         main.logger.error("Failed to fetch programs data: 500")
+        main.logger.debug("two\\nlines \\x1b[31m")
     """, [build.modules_dir])
     assert done.returncode == 0, done.stderr
     stamp = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}"
     assert re.findall(rf"^{stamp} \[(\w+)\] (.*)$", done.stderr, re.MULTILINE) == [
         ("debug", "Started processing Архиватор"), ("warning", "careful"),
-        ("error", "Failed to fetch programs data: 500")]
+        ("error", "Failed to fetch programs data: 500"), ("debug", r"two\nlines \x1b[31m")]
 
 
 # Operations that need a window, tried without one: the exception and its text.

@@ -240,10 +240,13 @@ def test_body_runs_again_in_the_same_process(python, build):
         import main
         out["new_module"] = main is not first
         out["same_classes"] = [getattr(main, n) is getattr(first, n) for n in
-                               ("ColorTheme", "Program", "App")]
-        out["usable"] = main.ColorTheme("#000000", "#FFFFFF").button_primary
+                               ("toolkit", "ColorTheme", "Program", "App")]
+        out["same_logger_type"] = type(main.logger) is type(first.logger)
+        out["usable"] = [main.ColorTheme("#000000", "#FFFFFF").button_primary,
+                         main.toolkit.Text(value="a").value, len(main.App().programs)]
     """, [build.modules_dir])
-    assert out == {"new_module": True, "same_classes": [True, True, True], "usable": "#FFFFFF"}
+    assert out == {"new_module": True, "same_classes": [True] * 4, "same_logger_type": True,
+                   "usable": ["#FFFFFF", "a", 0]}
 
 
 @pytest.mark.parametrize("arguments", ["", "'#1E88E5'", "button_primary='#1976D2'",

@@ -13,8 +13,8 @@ from pathlib import Path
 
 import pytest
 
-from conftest import option, stop
-from test_install import backend  # noqa: F401 (the demo backend fixture)
+from conftest import imagemagick, option, stop
+from test_install import Screenshot, backend, wait_for_screen  # noqa: F401 (backend: fixture)
 
 PYTHON = "/usr/bin/python3"
 
@@ -22,6 +22,7 @@ PYTHON = "/usr/bin/python3"
 # centres the row vertically: the middle of each button.
 FIRST_BUTTON = (150, 300)
 SECOND_BUTTON = (460, 300)
+SECOND_BUTTON_AREA = (310, 200, 300, 200)  # x, y, width, height
 
 TOOLKIT_PRELUDE = """
 import json, sys
@@ -44,7 +45,7 @@ class PythonWindow:
             [PYTHON, "-I", "-u", "-c", source + textwrap.dedent(script)], cwd=cwd, env=self.env,
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.x11_close = x11_close
-        self.output = []
+        self.lines = []
         self.unread = b""  # read from the pipe, not yet split into lines
         self.id = None
 
@@ -56,7 +57,7 @@ class PythonWindow:
             while b"\n" in self.unread:
                 raw, self.unread = self.unread.split(b"\n", 1)
                 line = raw.decode(errors="replace")
-                self.output.append(line + "\n")
+                self.lines.append(line + "\n")
                 if match in line:
                     return line
             readable, _, _ = select.select([descriptor], [], [],
@@ -65,7 +66,10 @@ class PythonWindow:
             if not chunk:
                 break
             self.unread += chunk
-        pytest.fail(f"no line with {match!r}:\n{''.join(self.output)}")
+        pytest.fail(f"no line with {match!r}:\n{self.output()}")
+
+    def output(self):
+        return "".join(self.lines)
 
     def report(self):
         return json.loads(self.line("REPORT ").split("REPORT ", 1)[1])
@@ -78,6 +82,10 @@ class PythonWindow:
         return subprocess.run([str(a) for a in arguments], env=self.env, check=True,
                               capture_output=True, text=True, timeout=30).stdout
 
+    def screenshot(self, path):
+        self.tool(imagemagick("import"), "-window", self.id, path)
+        return path
+
     def click(self, x, y):
         self.tool("xdotool", "mousemove", "--window", self.id, x, y, "click", "1")
 
@@ -86,7 +94,7 @@ class PythonWindow:
 
     def exit_status(self, timeout=30):
         rest, _ = self.process.communicate(timeout=timeout)
-        self.output.append((self.unread + rest).decode(errors="replace"))
+        self.lines.append((self.unread + rest).decode(errors="replace"))
         return self.process.returncode
 
 
@@ -158,7 +166,7 @@ def test_application_through_the_runner(request, backend, python_window):  # noq
         "returned": True, "page": "the page's window is gone",
         "update_ui": "App.update_ui: the App's window is gone",
     }
-    assert window.exit_status() == 0, "".join(window.output)
+    assert window.exit_status() == 0, window.output()
 
 
 BUTTONS = """
@@ -199,13 +207,24 @@ def buttons(fail_in_target):
     return BUTTONS.replace("FAIL_IN_TARGET", repr(fail_in_target))
 
 
-def test_python_handler_fired_by_a_real_click(python_window):
+def shows_text_in_second_button(shot):
+    return any(byte != 0xFF for row in shot.area(*SECOND_BUTTON_AREA) for byte in row)
+
+
+def test_python_handler_fired_by_a_real_click(python_window, tmp_path):
     window = python_window(buttons(fail_in_target=False))
     assert window.report() == {"add": "page: cannot add a null control"}
     assert window.report() == {"ready": True}
     window.find("Python surface")
+    shots = tmp_path / "shots"
+    shots.mkdir()
+    # The button's new text, written from Python and refreshed, reaches the screen.
+    before = wait_for_screen(window, shots, shows_text_in_second_button, "the button's text", 10)
     window.click(*SECOND_BUTTON)
     assert window.report() == {"clicks": 1, "same_button": True, "text": "clicked 1"}
+    wait_for_screen(window, shots,
+                    lambda shot: shot.area(*SECOND_BUTTON_AREA) != before.area(*SECOND_BUTTON_AREA),
+                    "the clicked button's new text", 10)
     window.close()
     assert window.report() == {"returned": 1}
     assert window.exit_status() == 0

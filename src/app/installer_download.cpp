@@ -4,7 +4,6 @@
 #include "app/installer_download.hpp"
 
 #include <charconv>
-#include <optional>
 #include <stdexcept>
 
 #include "app/download_folder.hpp"
@@ -52,6 +51,7 @@ QCoro::Task<qint64> write_body(platform::HttpResponse& response, PartialFile& fi
             file.write(batch);
             batch.resize(0);
         }
+        progress.window.throw_if_gone();
         downloaded_bytes += chunk.size();
         if (total_bytes > 0) {
             progress.bar->value =
@@ -69,9 +69,8 @@ void make_runnable([[maybe_unused]] const fs::path& installer) {
 #endif
 }
 
-// The reason for refusing what the server sent, or nothing once the whole body is written.
-QCoro::Task<std::optional<std::string>> fetch(InstallerDownload download,
-                                              DownloadProgress progress) {
+// Refuses what the server sent with DownloadError; ends once the whole body is written.
+QCoro::Task<> fetch(InstallerDownload download, DownloadProgress progress) {
     // A trusted plain-http link must not redirect the download somewhere untrusted either.
     platform::HttpSettings settings;
     settings.inactivity_timeout = download.inactivity_timeout;
@@ -79,18 +78,17 @@ QCoro::Task<std::optional<std::string>> fetch(InstallerDownload download,
     platform::HttpSession session(std::move(settings));
     platform::HttpResponse response = co_await session.get(download.download_link);
     if (response.status() != 200) {
-        co_return "the server answered with status " + std::to_string(response.status());
+        throw DownloadError("the server answered with status " + std::to_string(response.status()));
     }
     const qint64 total_bytes = total_bytes_of(response);
     PartialFile file(download.installer_path);
     const qint64 downloaded_bytes = co_await write_body(response, file, total_bytes, progress);
     if (response.has_header("content-length") && downloaded_bytes != total_bytes) {
-        co_return "the body held " + std::to_string(downloaded_bytes) + " of " +
-            std::to_string(total_bytes) + " bytes";
+        throw DownloadError("the body held " + std::to_string(downloaded_bytes) + " of " +
+                            std::to_string(total_bytes) + " bytes");
     }
     make_runnable(file.path());
     file.commit();
-    co_return std::nullopt;
 }
 
 // Leaves no stale installer behind; a folder of that name is not ours to delete.
@@ -108,16 +106,30 @@ void delete_refused_file(const fs::path& path, const std::string& name) {
     }
 }
 
-// Why the link may not serve an installer, before any request; nothing when it may.
-std::optional<std::string> link_refusal(const std::string& link) {
+// Refuses, before any request, a link that may not serve an installer.
+void require_code_link(const std::string& link) {
+    bool may_serve_code = false;
     try {
-        if (!platform::HttpAddress(link).may_serve_code()) {
-            return "the link is neither https nor on this machine: " + link;
-        }
+        may_serve_code = platform::HttpAddress(link).may_serve_code();
     } catch (const platform::AddressError& error) {
-        return error.what();
+        throw DownloadError(error.what());
     }
-    return std::nullopt;
+    if (!may_serve_code) {
+        throw DownloadError("the link is neither https nor on this machine: " + link);
+    }
+}
+
+// A failure on the way is the download's; a closed window stays what it is.
+[[noreturn]] void rethrow_as_download_error(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const toolkit::PageGone&) {
+        throw;
+    } catch (const DownloadError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw DownloadError(error.what());
+    }
 }
 
 }  // namespace
@@ -137,29 +149,25 @@ std::string path_text(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-QCoro::Task<bool> download_installer(InstallerDownload download, DownloadProgress progress) {
+QCoro::Task<> download_installer(InstallerDownload download, DownloadProgress progress) {
     auto& log = platform::logger();
     const std::string logged_name = platform::loggable(download.name);
-    std::optional<std::string> refusal = link_refusal(download.download_link);
-    if (!refusal) {
-        try {
-            ensure_download_folder(download.installer_path.parent_path());
-            log.debug("Downloading installer for {}", logged_name);
-            refusal = co_await fetch(download, progress);
-        } catch (const std::exception& error) {
-            refusal = error.what();
-        }
-        // The bar's last value reaches the window.
-        co_await progress.overlay->update();
+    std::exception_ptr failure;
+    try {
+        require_code_link(download.download_link);
+        ensure_download_folder(download.installer_path.parent_path());
+        log.debug("Downloading installer for {}", logged_name);
+        co_await fetch(download, progress);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (!refusal) {
-        log.debug("Downloaded installer for {}", logged_name);
-        co_return true;
+    // The bar's last value reaches the window.
+    co_await progress.overlay->update();
+    if (failure) {
+        delete_refused_file(download.installer_path, download.name);
+        rethrow_as_download_error(failure);
     }
-    delete_refused_file(download.installer_path, download.name);
-    // The refusal may quote the link or the address it was sent to.
-    log.error("Failed to download installer for {}: {}", logged_name, platform::loggable(*refusal));
-    co_return false;
+    log.debug("Downloaded installer for {}", logged_name);
 }
 
 }  // namespace velmora::app

@@ -92,13 +92,14 @@ std::shared_ptr<App> owner_of(const Program& program) {
 
 // The operations past main work on the controls main builds and on the live window.
 void require_window(const App& application, const char* what) {
-    if (!application.page || !application.tabs_container || !application.install_button ||
+    // App::page gives way with the window; the handle recorded by App.main says it is gone.
+    const auto& page = app_records().at(&application).page;
+    if (!page || !application.tabs_container || !application.install_button ||
         !application.progress_bar || !application.error_message) {
         throw std::runtime_error(std::string(what) +
                                  " needs the window that App.main builds; await App.main first");
     }
-    const auto& page = app_records().at(&application).page;
-    if (!page || !page->alive()) {
+    if (!page->alive() || !application.page) {
         throw std::runtime_error(std::string(what) + ": the App's window is gone");
     }
 }
@@ -265,9 +266,7 @@ void define_app(py::module_& m) {
         .def("get_current_dir", &App::get_current_dir)
         .def_property_readonly("page",
                                [](const App& application) -> std::shared_ptr<PageHandle> {
-                                   if (!application.page) {
-                                       return nullptr;
-                                   }
+                                   // Null before App.main; a gone window's handle says so.
                                    return app_records().at(&application).page;
                                })
         .def_property_readonly(

@@ -23,6 +23,12 @@ namespace detail {
 class ControlView;
 }  // namespace detail
 
+// What a refresh of a control destroyed before the refresh came throws.
+class ControlGone : public std::runtime_error {
+  public:
+    ControlGone() : std::runtime_error("the control was destroyed before its refresh") {}
+};
+
 // The control that raised an event; for a checkbox its `value` already holds the new state.
 struct ControlEvent {
     ControlPtr control;
@@ -35,7 +41,7 @@ struct ControlEvent {
 // failure that leaves them.
 using EventHandler = std::function<QCoro::Task<>(ControlEvent)>;
 
-class Control : public Observable, public std::enable_shared_from_this<Control> {
+class Control : public Observable {
   public:
     virtual ~Control();
 
@@ -58,11 +64,6 @@ class Control : public Observable, public std::enable_shared_from_this<Control> 
 
   protected:
     Control() = default;
-
-  private:
-    friend class detail::ControlView;
-
-    detail::ControlView* view_ = nullptr;  // the realised rendering, if any
 };
 
 // Typed access to a control read back from the tree (a card's content, a tile's trailing).

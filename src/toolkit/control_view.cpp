@@ -2,11 +2,22 @@
 #include "toolkit/control_view.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "toolkit/controls.hpp"
 #include "toolkit/refresh_scheduler.hpp"
 
 namespace velmora::toolkit::detail {
+
+namespace {
+
+std::unordered_map<const Control*, ControlView*>& realised() {
+    // Never destroyed: views may go during static destruction.
+    static auto* views = new std::unordered_map<const Control*, ControlView*>;
+    return *views;
+}
+
+}  // namespace
 
 void SyncErrors::add(const SyncErrors& others) {
     messages_.insert(messages_.end(), others.messages_.begin(), others.messages_.end());
@@ -22,12 +33,20 @@ std::string SyncErrors::joined() const {
 
 ControlView::ControlView(ControlPtr control, ControlView* parent, PageKey page)
     : control_(std::move(control)), parent_(parent), page_(page) {
-    control_->view_ = this;
+    realised()[control_.get()] = this;
+    control_->watch_writes();
 }
 
 ControlView::~ControlView() {
     RefreshScheduler::instance().forget(this);
-    control_->view_ = nullptr;
+    control_->unwatch_writes();
+    realised().erase(control_.get());
+}
+
+ControlView* ControlView::of(const Control& control) {
+    const auto& views = realised();
+    const auto found = views.find(&control);
+    return found == views.end() ? nullptr : found->second;
 }
 
 void ControlView::hold_style(ButtonStyle& style) {

@@ -50,8 +50,9 @@ class ControlView {
     // values fall back to defaults and are added to `errors`.
     virtual void sync(SyncErrors& errors) = 0;
 
-    // The view realising `control`, if any.
-    static ControlView* of(const Control& control) { return control.view_; }
+    // The view realising `control`, if any. Kept here, not in the control: most controls
+    // are never realised.
+    static ControlView* of(const Control& control);
 
   protected:
     // A style write then marks this view's control changed.

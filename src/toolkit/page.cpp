@@ -10,9 +10,30 @@ namespace velmora::toolkit {
 
 using detail::RefreshScheduler;
 
-Page::Page(std::unique_ptr<detail::PageView> view) : view_(std::move(view)) {}
+Page& PageRef::operator*() const {
+    Page* page = get();
+    if (!page) {
+        throw PageGone();
+    }
+    return *page;
+}
 
-Page::~Page() = default;
+void PageRef::throw_if_gone() const {
+    if (page_.expired()) {
+        throw PageGone();
+    }
+}
+
+Page::Page(std::unique_ptr<detail::PageView> view)
+    : alive_(this, [](Page*) {}), view_(std::move(view)) {}
+
+Page::~Page() {
+    // What points at the page gives way before its window and controls go, and a refresh
+    // still awaited for it ends with PageGone.
+    alive_.reset();
+    RefreshScheduler::instance().forget_page(view_.get());
+    view_.reset();
+}
 
 const std::vector<ControlPtr>& Page::controls() const {
     return controls_;

@@ -3,6 +3,7 @@
 
 #include <QCoro/QCoroTask>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,34 @@ namespace velmora::toolkit {
 namespace detail {
 class PageView;
 }  // namespace detail
+
+class Page;
+
+// What reaching a page whose window is gone throws: work tied to the window ends there.
+class PageGone : public std::runtime_error {
+  public:
+    PageGone() : std::runtime_error("the window is gone") {}
+};
+
+// A weak reference to a page: it reads as null once the page is gone, and reaching through
+// it then throws PageGone. Work that outlives an await holds the page this way.
+class PageRef {
+  public:
+    PageRef() = default;
+
+    explicit operator bool() const { return !page_.expired(); }
+    // The page, or null once it is gone.
+    Page* get() const { return page_.lock().get(); }
+    Page& operator*() const;
+    Page* operator->() const { return &**this; }
+    void throw_if_gone() const;
+
+  private:
+    friend class Page;
+    explicit PageRef(std::weak_ptr<Page> page) : page_(std::move(page)) {}
+
+    std::weak_ptr<Page> page_;
+};
 
 class Page : public Observable {
   public:
@@ -37,6 +66,9 @@ class Page : public Observable {
 
     const std::vector<ControlPtr>& controls() const;
 
+    // A reference that gives way when this page goes.
+    PageRef ref() const { return PageRef(alive_); }
+
     // The Qt Widgets window, for the runner and for tests that grab or click it; null for
     // a page drawn otherwise (velmora_toolkit).
     QWidget* window() const;
@@ -44,6 +76,8 @@ class Page : public Observable {
     void property_changed() override;
 
   private:
+    // Owns nothing: its references expire first thing when the page goes.
+    std::shared_ptr<Page> alive_;
     std::vector<ControlPtr> controls_;
     std::unique_ptr<detail::PageView> view_;
 };

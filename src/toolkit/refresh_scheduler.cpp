@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/logger.hpp"
+#include "toolkit/page.hpp"
 
 namespace velmora::toolkit::detail {
 
@@ -29,8 +30,8 @@ void RefreshScheduler::Awaiter::await_suspend(std::coroutine_handle<> waiting) {
 }
 
 void RefreshScheduler::Awaiter::await_resume() const {
-    if (!error_.empty()) {
-        throw std::invalid_argument(error_);
+    if (failure_) {
+        std::rethrow_exception(failure_);
     }
 }
 
@@ -47,6 +48,24 @@ void RefreshScheduler::request(Target target) {
 
 RefreshScheduler::Awaiter RefreshScheduler::refresh(Target target) {
     return Awaiter(target);
+}
+
+void RefreshScheduler::forget(const Control* control) {
+    auto request = control_requests_.extract(control);
+    if (request && !request.mapped().awaiters.empty()) {
+        request.mapped().failure = std::make_exception_ptr(ControlGone());
+        abandoned_.push_back(std::move(request.mapped()));
+        schedule();
+    }
+}
+
+void RefreshScheduler::forget_page(PageKey page) {
+    auto request = page_requests_.extract(page);
+    if (request && !request.mapped().awaiters.empty()) {
+        request.mapped().failure = std::make_exception_ptr(PageGone());
+        abandoned_.push_back(std::move(request.mapped()));
+        schedule();
+    }
 }
 
 RefreshScheduler::Request& RefreshScheduler::entry(Target target) {
@@ -84,8 +103,10 @@ void RefreshScheduler::flush() {
     scheduled_on_ = nullptr;
     auto controls = std::move(control_requests_);
     auto pages = std::move(page_requests_);
+    auto abandoned = std::move(abandoned_);
     control_requests_.clear();
     page_requests_.clear();
+    abandoned_.clear();
 
     std::vector<std::pair<std::size_t, ControlView*>> candidates;
     candidates.reserve(changed_.size());
@@ -119,11 +140,17 @@ void RefreshScheduler::flush() {
     for (auto& [page, request] : pages) {
         finish(request);
     }
+    for (auto& request : abandoned) {
+        finish(request);
+    }
 }
 
 void RefreshScheduler::finish(Request& request) {
+    if (!request.failure && !request.errors.empty()) {
+        request.failure = std::make_exception_ptr(std::invalid_argument(request.errors.joined()));
+    }
     for (Awaiter* awaiter : request.awaiters) {
-        awaiter->error_ = request.errors.joined();
+        awaiter->failure_ = request.failure;
         awaiter->waiting_.resume();
     }
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <coroutine>
+#include <exception>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,7 +25,8 @@ class RefreshScheduler {
     };
 
     // Resumes the awaiting coroutine after the flush that covers its target; throws
-    // std::invalid_argument when a covered control had bad property values.
+    // std::invalid_argument when a covered control had bad property values, ControlGone or
+    // PageGone when the target went first.
     class Awaiter {
       public:
         explicit Awaiter(Target target) : target_(target) {}
@@ -36,14 +38,17 @@ class RefreshScheduler {
         friend class RefreshScheduler;
         Target target_;
         std::coroutine_handle<> waiting_;
-        std::string error_;
+        std::exception_ptr failure_;
     };
 
     static RefreshScheduler& instance();
 
     void mark_changed(ControlView* view) { changed_.insert(view); }
     void forget(ControlView* view) { changed_.erase(view); }
-    void forget(const Control* control) { control_requests_.erase(control); }
+    // A control or page that goes fails its pending refreshes at the next flush: their
+    // coroutines resume with the error instead of waiting forever.
+    void forget(const Control* control);
+    void forget_page(PageKey page);
 
     void request(Target target);
     Awaiter refresh(Target target);
@@ -55,6 +60,7 @@ class RefreshScheduler {
     struct Request {
         std::vector<Awaiter*> awaiters;
         SyncErrors errors;
+        std::exception_ptr failure;  // set for a target that went first
     };
     using ControlRequests = std::unordered_map<const Control*, Request>;
     using PageRequests = std::unordered_map<PageKey, Request>;
@@ -68,6 +74,7 @@ class RefreshScheduler {
     std::unordered_set<ControlView*> changed_;
     ControlRequests control_requests_;
     PageRequests page_requests_;
+    std::vector<Request> abandoned_;
     // The application a flush is queued on; a flush queued on one that has gone since
     // will never run.
     QPointer<QCoreApplication> scheduled_on_;

@@ -163,7 +163,7 @@ TEST_F(CatalogueTest, RepeatedProgramsAreIndependent) {
     for (std::size_t index = 0; index < 3; ++index) {
         const bool ticked = index == 1;
         EXPECT_EQ(app->programs[index]->selected, ticked) << index;
-        EXPECT_EQ(CardParts::of(app->programs[index]->card).checkbox->value(), ticked) << index;
+        EXPECT_EQ(app->programs[index]->checkbox->value(), ticked) << index;
     }
     EXPECT_EQ(app->install_button->text(), "Установить 1 программу");
 }

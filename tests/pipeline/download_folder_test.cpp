@@ -87,14 +87,22 @@ class DownloadFolderTest : public ::testing::Test {
     fs::path folder() const { return download_folder_in(module_dir().string()); }
     fs::path installer() const { return folder() / "Tool.sh"; }
 
+    // Whether the installer was accepted; why not is kept in `refusals`.
     bool download(const std::string& route) {
         const InstallerDownload request{"Tool", server.url(route), installer(), 5s};
-        return run_task(download_installer(request, {overlay, bar}));
+        try {
+            run_task(download_installer(request, {overlay, bar, page.ref()}));
+            return true;
+        } catch (const DownloadError& error) {
+            refusals.emplace_back(error.what());
+            return false;
+        }
     }
 
     QTemporaryDir scratch;
     testing::LoopbackServer server;
     testing::LogCapture log;
+    std::vector<std::string> refusals;
     toolkit::Page page;
     std::shared_ptr<toolkit::Container> overlay = std::make_shared<toolkit::Container>();
     std::shared_ptr<WatchingBar> bar = std::make_shared<WatchingBar>();
@@ -196,9 +204,8 @@ class FullDiskTest : public DownloadFolderTest {
 TEST_F(FullDiskTest, AFullDiskIsReportedWithTheSystemsReason) {
     EXPECT_FALSE(download("/big"));
 
-    const auto errors = log.texts_at("error");
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("No space left on device"), std::string::npos) << errors[0];
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_NE(refusals[0].find("No space left on device"), std::string::npos) << refusals[0];
     EXPECT_TRUE(names_in(folder()).empty());
 }
 

@@ -48,8 +48,14 @@ void write_file(const fs::path& path, const std::string& text) {
 }
 
 // Remembers every value the download gives it; it never reaches the screen.
+// Not on the page, so it watches its own writes.
 class RecordingBar : public toolkit::ProgressBar {
   public:
+    RecordingBar() { watch_writes(); }
+    ~RecordingBar() override { unwatch_writes(); }
+    RecordingBar(const RecordingBar&) = delete;
+    RecordingBar& operator=(const RecordingBar&) = delete;
+
     std::vector<std::optional<double>> written;
 
     void property_changed() override {
@@ -146,9 +152,16 @@ class DownloadTest : public ::testing::Test {
         return installer_path_in(module_dir.path().toStdString(), "Setup Tool", "x/setup.exe");
     }
 
+    // Whether the installer was accepted; why not is kept in `refusals`.
     bool download(const std::string& link, std::chrono::milliseconds inactivity = 5s) {
         const InstallerDownload request{"Setup Tool", link, installer_path(), inactivity};
-        return run_task(download_installer(request, {overlay, recording}));
+        try {
+            run_task(download_installer(request, {overlay, recording, page.ref()}));
+            return true;
+        } catch (const DownloadError& error) {
+            refusals.emplace_back(error.what());
+            return false;
+        }
     }
 
     std::vector<std::string> download_lines() const {
@@ -169,6 +182,7 @@ class DownloadTest : public ::testing::Test {
     std::shared_ptr<toolkit::ProgressBar> bar = std::make_shared<toolkit::ProgressBar>();
     std::shared_ptr<RecordingBar> recording = std::make_shared<RecordingBar>();
     LogCapture log;
+    std::vector<std::string> refusals;
 };
 
 using BarValues = std::vector<std::optional<double>>;
@@ -203,6 +217,7 @@ TEST_F(DownloadTest, AcceptsOnlyACompleteBodyAndLeavesNothingOfARefusedOne) {
         fs::remove(installer_path(), ignored);
         recording->written.clear();
         const auto errors_before = log.texts_at("error").size();
+        const auto refusals_before = refusals.size();
 
         EXPECT_EQ(download(server.url(c.path), 300ms), c.accepted);
 
@@ -210,14 +225,14 @@ TEST_F(DownloadTest, AcceptsOnlyACompleteBodyAndLeavesNothingOfARefusedOne) {
         if (c.bar_values) {
             EXPECT_EQ(recording->written, *c.bar_values);
         }
-        const auto errors = log.texts_at("error");
+        EXPECT_EQ(log.texts_at("error").size(), errors_before);
         if (c.accepted) {
-            EXPECT_EQ(errors.size(), errors_before);
+            EXPECT_EQ(refusals.size(), refusals_before);
             EXPECT_EQ(fs::status(installer_path()).permissions() & fs::perms::all,
                       fs::perms::owner_all);
         } else {
-            ASSERT_EQ(errors.size(), errors_before + 1);
-            EXPECT_NE(errors.back().find("Setup Tool"), std::string::npos) << errors.back();
+            ASSERT_EQ(refusals.size(), refusals_before + 1);
+            EXPECT_FALSE(refusals.back().empty());
         }
     }
 }
@@ -231,9 +246,8 @@ TEST_F(DownloadTest, ALinkWithABlankOrABarIsSentEncodedAndLoads) {
 TEST_F(DownloadTest, RefusesARedirectFromATrustedLinkToAnUntrustedAddress) {
     EXPECT_FALSE(download(server.url("/elsewhere")));
     EXPECT_FALSE(fs::exists(installer_path()));
-    const auto errors = log.texts_at("error");
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors.back().find("untrusted address"), std::string::npos) << errors.back();
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_NE(refusals.back().find("untrusted address"), std::string::npos) << refusals.back();
     EXPECT_EQ(server.request_count("/chunked"), 0);
 }
 
@@ -264,7 +278,7 @@ TEST_F(DownloadTest, APlainFileWhereTheFolderBelongsFailsTheDownloadAndStays) {
     EXPECT_FALSE(download(server.url("/chunked")));
 
     EXPECT_EQ(read_file(folder), "not a folder");
-    ASSERT_EQ(log.texts_at("error").size(), 1u);
+    EXPECT_EQ(refusals.size(), 1u);
     EXPECT_EQ(server.request_count("/chunked"), 1);
 }
 
@@ -277,11 +291,10 @@ TEST_F(DownloadTest, RefusesUntrustedOrUnparseableLinksWithoutAnyRequest) {
     };
     for (const auto& [link, reason] : cases) {
         SCOPED_TRACE(link);
-        const auto errors_before = log.texts_at("error").size();
+        const auto refusals_before = refusals.size();
         EXPECT_FALSE(download(link));
-        const auto errors = log.texts_at("error");
-        ASSERT_EQ(errors.size(), errors_before + 1);
-        EXPECT_NE(errors.back().find(reason), std::string::npos) << errors.back();
+        ASSERT_EQ(refusals.size(), refusals_before + 1);
+        EXPECT_NE(refusals.back().find(reason), std::string::npos) << refusals.back();
     }
     EXPECT_TRUE(download_lines().empty());
     EXPECT_FALSE(fs::exists(installer_path().parent_path()));

@@ -4,17 +4,22 @@
 
 #include <QCoro/QCoroTimer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "app/app.hpp"
 #include "event_loop.hpp"
 #include "log_capture.hpp"
 #include "loopback_server.hpp"
 #include "scratch_home.hpp"
+#include "toolkit/app_runner.hpp"
 #include "toolkit/page.hpp"
 
 namespace velmora::testing {
@@ -31,25 +36,8 @@ using namespace std::chrono_literals;
 using testing::LogCapture;
 using testing::run_task;
 
-const std::string IDLE_STATUS = "Подключение к серверу";
-
 void write_file(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::shared_ptr<toolkit::Text> status_of(const App& app) {
-    const auto row = toolkit::control_cast<toolkit::Row>(app.progress_bar->content());
-    return toolkit::control_cast<toolkit::Text>(row->controls().at(0));
-}
-
-std::shared_ptr<toolkit::ProgressBar> bar_of(const App& app) {
-    const auto row = toolkit::control_cast<toolkit::Row>(app.progress_bar->content());
-    return toolkit::control_cast<toolkit::ProgressBar>(row->controls().at(1));
-}
-
-std::shared_ptr<toolkit::Checkbox> checkbox_of(const Program& program) {
-    const auto tile = toolkit::control_cast<toolkit::ListTile>(program.card->content());
-    return toolkit::control_cast<toolkit::Checkbox>(tile->trailing());
 }
 
 struct Sleep {
@@ -79,7 +67,7 @@ struct FakeClock {
 };
 
 QCoro::Task<> fake_sleep(FakeClock* clock, std::chrono::milliseconds duration) {
-    clock->asked.push_back({duration, status_of(*clock->app)->value()});
+    clock->asked.push_back({duration, clock->app->progress_overlay.status->value()});
     if (clock->on_sleep) {
         clock->on_sleep(clock->asked.back());
     }
@@ -93,6 +81,7 @@ enum class Installer {
     stays,            // runs until released
     replaces_itself,  // leaves a non-empty folder where its file was
     missing,          // not served: the download is refused with 404
+    endless,          // its body comes slowly and never ends
 };
 
 struct Entry {
@@ -118,6 +107,7 @@ class InstallPipelineTest : public ::testing::Test {
     }
     // Installers outlive their terminated shells: let them go before their folder does.
     void TearDown() override {
+        streaming = false;
         write_file(root() / "release-all", "");
         testing::run_until([this] {
             const auto runs = started();
@@ -175,8 +165,27 @@ class InstallPipelineTest : public ::testing::Test {
     }
 
     void start(const std::vector<Entry>& entries, int timeout_cycles = 5) {
+        serve(entries);
+        app = make_app(fake_clock(), timeout_cycles, page);
+        clock.app = app.get();
+        ASSERT_EQ(app->programs.size(), entries.size());
+    }
+
+    void serve(const std::vector<Entry>& entries) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].installer != Installer::missing) {
+            if (entries[i].installer == Installer::endless) {
+                server.server().Get(
+                    "/installers/" + std::to_string(i) + R"(\..*)",
+                    [this](const httplib::Request&, httplib::Response& res) {
+                        res.set_content_provider(
+                            1 << 30, "application/octet-stream",
+                            [this](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                const std::string chunk(1024, '#');
+                                std::this_thread::sleep_for(5ms);  // pacing, not waiting
+                                return streaming && sink.write(chunk.data(), chunk.size());
+                            });
+                    });
+            } else if (entries[i].installer != Installer::missing) {
                 // A pattern: the extension may hold anything.
                 server.server().Get(
                     "/installers/" + std::to_string(i) + R"(\..*)",
@@ -191,17 +200,24 @@ class InstallPipelineTest : public ::testing::Test {
                                 res.set_content(catalogue(entries), "application/json");
                             });
         server.start();
+    }
 
-        app = make_app(
-            [this](std::chrono::milliseconds duration) { return fake_sleep(&clock, duration); },
-            timeout_cycles, page);
-        clock.app = app.get();
-        ASSERT_EQ(app->programs.size(), entries.size());
+    using Sleeper = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
+
+    Sleeper fake_clock() {
+        return [this](std::chrono::milliseconds duration) {
+            return fake_sleep(&clock, duration);
+        };
     }
 
     // One more window on the same catalogue and the same module folder.
-    std::unique_ptr<App> make_app(std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep,
-                                  int timeout_cycles, toolkit::Page& window) {
+    std::shared_ptr<App> make_app(Sleeper sleep, int timeout_cycles, toolkit::Page& window) {
+        auto made = std::make_shared<App>(services(std::move(sleep), timeout_cycles));
+        run_task(made->main(window));
+        return made;
+    }
+
+    AppServices services(Sleeper sleep, int timeout_cycles) const {
         AppServices services;
         services.base_api_url = server.url("/api/v1/installers");
         services.silent_installation_icon_url = server.url("/icons/auto.png");
@@ -209,9 +225,44 @@ class InstallPipelineTest : public ::testing::Test {
         services.sleep = std::move(sleep);
         services.installation_timeout_cycles = timeout_cycles;
         services.http_inactivity_timeout = 5s;
-        auto made = std::make_unique<App>(std::move(services));
-        run_task(made->main(window));
-        return made;
+        return services;
+    }
+
+    // Runs an App in the runner's own window, ticks `names` and installs them, and closes
+    // the window once `close_when` holds; returns when the runner does.
+    void install_and_close(const std::vector<Entry>& entries, const std::vector<std::string>& names,
+                           std::function<bool()> close_when) {
+        serve(entries);
+        app = std::make_shared<App>(services(fake_clock(), 300));
+        clock.app = app.get();
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [this, close_when] {
+            const toolkit::Page* window = app->page.get();
+            if (window && close_when()) {
+                window->window()->close();
+            }
+        });
+        closer.start(5);
+        toolkit::run_app(
+            [this, names](toolkit::Page& window) { return install_in(window, names); });
+    }
+
+    QCoro::Task<> install_in(toolkit::Page& window, std::vector<std::string> names) {
+        co_await app->main(window);
+        for (const auto& name : names) {
+            const auto ticked = program(name);
+            ticked->checkbox->value = true;
+            // Named: GCC 12 destroys a braced temporary of a co_await expression twice.
+            const toolkit::ControlEvent change{ticked->checkbox};
+            co_await ticked->on_selection_changed(change);
+        }
+        const toolkit::ControlEvent click{app->install_button};
+        co_await app->install_programs(click);
+    }
+
+    bool downloads_empty() const {
+        const fs::path folder = module_dir() / "downloads";
+        return !fs::exists(folder) || fs::is_empty(folder);
     }
 
     std::shared_ptr<Program> program(const std::string& name) const {
@@ -225,7 +276,7 @@ class InstallPipelineTest : public ::testing::Test {
 
     void tick(const std::vector<std::string>& names) {
         for (const auto& name : names) {
-            const auto checkbox = checkbox_of(*program(name));
+            const auto checkbox = program(name)->checkbox;
             checkbox->value = true;
             run_task(program(name)->on_selection_changed({checkbox}));
         }
@@ -319,17 +370,18 @@ class InstallPipelineTest : public ::testing::Test {
     }
 
     bool is_ticked(const std::string& name) const {
-        return program(name)->selected && checkbox_of(*program(name))->value();
+        return program(name)->selected && program(name)->checkbox->value();
     }
 
     void expect_idle_after_run(const std::string& button_text, bool disabled) const {
         EXPECT_FALSE(app->progress_bar->visible());
-        EXPECT_EQ(status_of(*app)->value(), IDLE_STATUS);
+        EXPECT_EQ(app->progress_overlay.status->value(), ProgressOverlay::IDLE_STATUS);
         EXPECT_EQ(app->install_button->text(), button_text);
         EXPECT_EQ(app->install_button->disabled(), disabled);
     }
 
     QTemporaryDir scratch;
+    std::atomic<bool> streaming = true;  // endless bodies stop once the test is over
     testing::LoopbackServer server;
     LogCapture log;
     FakeClock clock;
@@ -337,7 +389,7 @@ class InstallPipelineTest : public ::testing::Test {
     std::string starting;          // the installer whose start is awaited
     std::function<bool()> ending;  // the installer being let go, while its shell goes
     toolkit::Page page;
-    std::unique_ptr<App> app;
+    std::shared_ptr<App> app;
 };
 
 const std::vector<Entry> four_programs = {
@@ -375,7 +427,7 @@ TEST_F(InstallPipelineTest, InstallsSilentProgramsFirstWithTheirExactCommandLine
         EXPECT_FALSE(is_ticked(entry.name)) << entry.name;
         EXPECT_FALSE(fs::exists(installer_path(entry.name))) << entry.name;
     }
-    EXPECT_EQ(bar_of(*app)->value(), std::nullopt);
+    EXPECT_EQ(app->progress_overlay.bar->value(), std::nullopt);
     expect_idle_after_run("Установить 0 программ", true);
 }
 
@@ -558,13 +610,16 @@ TEST_F(InstallPipelineTest, AClickWithNothingTickedOnlyShowsAndHidesTheOverlay) 
 }
 
 TEST_F(InstallPipelineTest, AnUnexpectedFailureStillRestoresTheWindowAndIsPassedOn) {
-    start({{"Quebec", "", Installer::quick}});
+    start({{"Quebec", "", Installer::stays}});
     tick({"Quebec"});
-    program("Quebec")->card->content = std::make_shared<toolkit::Text>();
+    clock.on_sleep = [](const Sleep&) {
+        throw std::logic_error("the clock broke");
+    };
 
     EXPECT_THROW(install(), std::logic_error);
 
     expect_idle_after_run("Установить 1 программу", false);
+    EXPECT_FALSE(fs::exists(installer_path("Quebec")));
     // The run is over, so the next click starts one.
     EXPECT_THROW(install(), std::logic_error);
     const auto lines = log.texts_at("debug");
@@ -629,7 +684,7 @@ TEST_F(InstallPipelineTest, ASecondWindowOnTheSameFolderWaitsUntilTheFirstRunHas
     const auto second =
         make_app([](std::chrono::milliseconds) -> QCoro::Task<> { co_await QCoro::sleepFor(1ms); },
                  1'000'000, second_page);
-    const auto second_checkbox = checkbox_of(*second->programs.at(0));
+    const auto second_checkbox = second->programs.at(0)->checkbox;
     second_checkbox->value = true;
     run_task(second->programs.at(0)->on_selection_changed({second_checkbox}));
     tick({"Same"});
@@ -691,6 +746,34 @@ TEST_F(InstallPipelineTest, ASecondWindowOnTheSameFolderWaitsUntilTheFirstRunHas
     EXPECT_FALSE(is_ticked("Same"));
     EXPECT_FALSE(second->programs.at(0)->selected);
     EXPECT_FALSE(fs::exists(installer_path("Same")));
+}
+
+// Closing the window mid-turn: the runner returns once the run has unwound, the turn's
+// installer is gone and nothing is logged as a failure (the sanitizer build also checks that
+// no coroutine frame is left behind).
+TEST_F(InstallPipelineTest, ClosingTheWindowDuringADownloadEndsTheRunAndLeavesNoFile) {
+    install_and_close({{"Sierra", "", Installer::endless}}, {"Sierra"},
+                      [this] { return app->progress_overlay.bar->value().has_value(); });
+
+    EXPECT_EQ(app->page.get(), nullptr);
+    EXPECT_TRUE(downloads_empty());
+    EXPECT_TRUE(started().empty());
+    EXPECT_TRUE(log.texts_at("error").empty());
+    EXPECT_TRUE(log.contains("debug", "the application stopped: the window is gone"));
+    EXPECT_FALSE(log.contains("debug", "Downloaded installer for Sierra"));
+}
+
+TEST_F(InstallPipelineTest, ClosingTheWindowDuringAnInstallersWaitEndsItsShellAndDeletesIt) {
+    install_and_close({{"Tango", "", Installer::stays}}, {"Tango"},
+                      [this] { return !names_started().empty(); });
+
+    EXPECT_EQ(app->page.get(), nullptr);
+    EXPECT_TRUE(downloads_empty());
+    EXPECT_EQ(names_started(), std::vector<std::string>{"Tango"});
+    EXPECT_TRUE(log.texts_at("error").empty());
+    EXPECT_TRUE(log.contains("debug", "Removed installer for Tango"));
+    EXPECT_FALSE(log.contains("debug", "Finished processing Tango"));
+    EXPECT_TRUE(log.contains("debug", "the application stopped: the window is gone"));
 }
 
 }  // namespace

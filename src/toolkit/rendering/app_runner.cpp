@@ -21,9 +21,7 @@ std::unique_ptr<QApplication> application_if_missing() {
     if (QCoreApplication::instance()) {
         return nullptr;
     }
-    if (const auto reason = detail::missing_display()) {
-        throw NoDisplayError(*reason);
-    }
+    detail::require_display();
     // Qt keeps references to these for the application's life.
     static int argc = 1;
     static char name[] = "velmora";
@@ -48,12 +46,15 @@ class CloseWatcher : public QObject {
     QEventLoop& loop_;
 };
 
+// Long enough for a download or an installer's wait to notice the window has gone.
+constexpr std::chrono::seconds background_limit{10};
+
 }  // namespace
 
 void run_app(Target target, RunOptions options) {
     const auto own_application = application_if_missing();
-    Page page;
-    QWidget& window = *page.window();
+    auto page = std::make_unique<Page>();
+    QWidget& window = *page->window();
     QEventLoop loop;
     CloseWatcher watcher(loop);
     window.installEventFilter(&watcher);
@@ -75,7 +76,7 @@ void run_app(Target target, RunOptions options) {
         poll_timer.start();
     }
     try {
-        start_background(target(page), "the application");
+        start_background(target(*page), "the application");
     } catch (const std::exception& error) {
         platform::logger().error("the application failed: {}", error.what());
     }
@@ -84,6 +85,9 @@ void run_app(Target target, RunOptions options) {
     }
     window.removeEventFilter(&watcher);
     window.hide();
+    poll_timer.stop();
+    page.reset();
+    finish_background(background_limit);
     if (poll_failure) {
         std::rethrow_exception(poll_failure);
     }

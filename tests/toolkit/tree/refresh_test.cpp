@@ -195,5 +195,24 @@ TEST_F(RefreshTest, PageSettingsReachTheRenderingOnlyWhenApplied) {
     EXPECT_TRUE(window.centred);
 }
 
+// A refresh still awaited when its control or page goes ends with the error of what went,
+// instead of leaving the awaiting coroutine suspended for ever; references to the page give
+// way with it.
+TEST(RefreshOfAGoneTarget, EndsWithTheErrorOfWhatWent) {
+    auto control = make<tk::Text>();
+    auto of_control = control->update();
+    control.reset();
+    EXPECT_THROW(run_task(std::move(of_control)), tk::ControlGone);
+
+    auto page = std::make_unique<tk::Page>(std::make_unique<FakePage>());
+    const tk::PageRef ref = page->ref();
+    auto of_page = page->update();
+    ASSERT_EQ(ref.get(), page.get());
+    page.reset();
+    EXPECT_FALSE(ref);
+    EXPECT_THROW(ref.throw_if_gone(), tk::PageGone);
+    EXPECT_THROW(run_task(std::move(of_page)), tk::PageGone);
+}
+
 }  // namespace
 }  // namespace velmora::testing

@@ -14,6 +14,7 @@
 #include "app/download_folder.hpp"
 #include "app/installer_download.hpp"
 #include "app/settings.hpp"
+#include "download_refusals.hpp"
 #include "event_loop.hpp"
 #include "log_capture.hpp"
 #include "loopback_server.hpp"
@@ -87,22 +88,15 @@ class DownloadFolderTest : public ::testing::Test {
     fs::path folder() const { return download_folder_in(module_dir().string()); }
     fs::path installer() const { return folder() / "Tool.sh"; }
 
-    // Whether the installer was accepted; why not is kept in `refusals`.
     bool download(const std::string& route) {
         const InstallerDownload request{"Tool", server.url(route), installer(), 5s};
-        try {
-            run_task(download_installer(request, {overlay, bar, page.ref()}));
-            return true;
-        } catch (const DownloadError& error) {
-            refusals.emplace_back(error.what());
-            return false;
-        }
+        return refused.accepted(request, {overlay, bar, page.ref()});
     }
 
     QTemporaryDir scratch;
     testing::LoopbackServer server;
     testing::LogCapture log;
-    std::vector<std::string> refusals;
+    DownloadRefusals refused;
     toolkit::Page page;
     std::shared_ptr<toolkit::Container> overlay = std::make_shared<toolkit::Container>();
     std::shared_ptr<WatchingBar> bar = std::make_shared<WatchingBar>();
@@ -204,8 +198,9 @@ class FullDiskTest : public DownloadFolderTest {
 TEST_F(FullDiskTest, AFullDiskIsReportedWithTheSystemsReason) {
     EXPECT_FALSE(download("/big"));
 
-    ASSERT_EQ(refusals.size(), 1u);
-    EXPECT_NE(refusals[0].find("No space left on device"), std::string::npos) << refusals[0];
+    ASSERT_EQ(refused.reasons.size(), 1u);
+    EXPECT_NE(refused.reasons[0].find("No space left on device"), std::string::npos)
+        << refused.reasons[0];
     EXPECT_TRUE(names_in(folder()).empty());
 }
 

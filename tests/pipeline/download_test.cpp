@@ -12,6 +12,7 @@
 
 #include "app/installer_download.hpp"
 #include "app/settings.hpp"
+#include "download_refusals.hpp"
 #include "event_loop.hpp"
 #include "log_capture.hpp"
 #include "loopback_server.hpp"
@@ -152,16 +153,9 @@ class DownloadTest : public ::testing::Test {
         return installer_path_in(module_dir.path().toStdString(), "Setup Tool", "x/setup.exe");
     }
 
-    // Whether the installer was accepted; why not is kept in `refusals`.
     bool download(const std::string& link, std::chrono::milliseconds inactivity = 5s) {
         const InstallerDownload request{"Setup Tool", link, installer_path(), inactivity};
-        try {
-            run_task(download_installer(request, {overlay, recording, page.ref()}));
-            return true;
-        } catch (const DownloadError& error) {
-            refusals.emplace_back(error.what());
-            return false;
-        }
+        return refused.accepted(request, {overlay, recording, page.ref()});
     }
 
     std::vector<std::string> download_lines() const {
@@ -182,7 +176,7 @@ class DownloadTest : public ::testing::Test {
     std::shared_ptr<toolkit::ProgressBar> bar = std::make_shared<toolkit::ProgressBar>();
     std::shared_ptr<RecordingBar> recording = std::make_shared<RecordingBar>();
     LogCapture log;
-    std::vector<std::string> refusals;
+    DownloadRefusals refused;
 };
 
 using BarValues = std::vector<std::optional<double>>;
@@ -217,7 +211,7 @@ TEST_F(DownloadTest, AcceptsOnlyACompleteBodyAndLeavesNothingOfARefusedOne) {
         fs::remove(installer_path(), ignored);
         recording->written.clear();
         const auto errors_before = log.texts_at("error").size();
-        const auto refusals_before = refusals.size();
+        const auto refusals_before = refused.reasons.size();
 
         EXPECT_EQ(download(server.url(c.path), 300ms), c.accepted);
 
@@ -227,12 +221,12 @@ TEST_F(DownloadTest, AcceptsOnlyACompleteBodyAndLeavesNothingOfARefusedOne) {
         }
         EXPECT_EQ(log.texts_at("error").size(), errors_before);
         if (c.accepted) {
-            EXPECT_EQ(refusals.size(), refusals_before);
+            EXPECT_EQ(refused.reasons.size(), refusals_before);
             EXPECT_EQ(fs::status(installer_path()).permissions() & fs::perms::all,
                       fs::perms::owner_all);
         } else {
-            ASSERT_EQ(refusals.size(), refusals_before + 1);
-            EXPECT_FALSE(refusals.back().empty());
+            ASSERT_EQ(refused.reasons.size(), refusals_before + 1);
+            EXPECT_FALSE(refused.reasons.back().empty());
         }
     }
 }
@@ -246,8 +240,9 @@ TEST_F(DownloadTest, ALinkWithABlankOrABarIsSentEncodedAndLoads) {
 TEST_F(DownloadTest, RefusesARedirectFromATrustedLinkToAnUntrustedAddress) {
     EXPECT_FALSE(download(server.url("/elsewhere")));
     EXPECT_FALSE(fs::exists(installer_path()));
-    ASSERT_EQ(refusals.size(), 1u);
-    EXPECT_NE(refusals.back().find("untrusted address"), std::string::npos) << refusals.back();
+    ASSERT_EQ(refused.reasons.size(), 1u);
+    EXPECT_NE(refused.reasons.back().find("untrusted address"), std::string::npos)
+        << refused.reasons.back();
     EXPECT_EQ(server.request_count("/chunked"), 0);
 }
 
@@ -278,7 +273,7 @@ TEST_F(DownloadTest, APlainFileWhereTheFolderBelongsFailsTheDownloadAndStays) {
     EXPECT_FALSE(download(server.url("/chunked")));
 
     EXPECT_EQ(read_file(folder), "not a folder");
-    EXPECT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refused.reasons.size(), 1u);
     EXPECT_EQ(server.request_count("/chunked"), 1);
 }
 
@@ -291,10 +286,10 @@ TEST_F(DownloadTest, RefusesUntrustedOrUnparseableLinksWithoutAnyRequest) {
     };
     for (const auto& [link, reason] : cases) {
         SCOPED_TRACE(link);
-        const auto refusals_before = refusals.size();
+        const auto refusals_before = refused.reasons.size();
         EXPECT_FALSE(download(link));
-        ASSERT_EQ(refusals.size(), refusals_before + 1);
-        EXPECT_NE(refusals.back().find(reason), std::string::npos) << refusals.back();
+        ASSERT_EQ(refused.reasons.size(), refusals_before + 1);
+        EXPECT_NE(refused.reasons.back().find(reason), std::string::npos) << refused.reasons.back();
     }
     EXPECT_TRUE(download_lines().empty());
     EXPECT_FALSE(fs::exists(installer_path().parent_path()));

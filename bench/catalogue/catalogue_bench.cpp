@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "event_loop.hpp"
 #include "loopback_server.hpp"
 #include "picture.hpp"
 #include "toolkit/inspect.hpp"
@@ -160,17 +161,6 @@ void wait_for_paint(const PaintWatch& watch) {
     run_until([&] { return watch.painted; });
 }
 
-// Runs a task to its end on the loop.
-void run(QCoro::Task<> task) {
-    bool done = false;
-    auto watcher = [](QCoro::Task<> awaited, bool& finished) -> QCoro::Task<> {
-        co_await std::move(awaited);
-        finished = true;
-    };
-    auto running = watcher(std::move(task), done);
-    run_until([&] { return done; });
-}
-
 struct Figures {
     double milliseconds = 0;
     long peak_kb = 0;
@@ -182,7 +172,7 @@ struct Figures {
 Figures measure_app(const Backend& backend) {
     velmora::toolkit::Page page;
     page.window()->show();
-    velmora::app::App app(velmora::app::AppServices{
+    const auto app = std::make_shared<velmora::app::App>(velmora::app::AppServices{
         .base_api_url = backend.url(CATALOGUE_PATH),
         .silent_installation_icon_url = backend.url(BADGE_PATH),
         .module_dir = QDir::tempPath().toStdString(),
@@ -191,12 +181,12 @@ Figures measure_app(const Backend& backend) {
         .http_inactivity_timeout = 60s,
     });
     PaintWatch watch([&app]() -> QWidget* {
-        return app.tabs_container ? velmora::toolkit::widget_of(*app.tabs_container) : nullptr;
+        return app->tabs_container ? velmora::toolkit::widget_of(*app->tabs_container) : nullptr;
     });
     const long baseline = status_kb("VmRSS:");
     QElapsedTimer clock;
     clock.start();
-    run(app.main(page));
+    velmora::testing::run_task(app->main(page), 60s);
     wait_for_paint(watch);
     Figures figures;
     figures.milliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;
@@ -274,7 +264,8 @@ Figures measure_floor(const Backend& backend) {
     const long baseline = status_kb("VmRSS:");
     QElapsedTimer clock;
     clock.start();
-    run(build_plain(manager, tabs, QString::fromStdString(backend.url(CATALOGUE_PATH))));
+    velmora::testing::run_task(
+        build_plain(manager, tabs, QString::fromStdString(backend.url(CATALOGUE_PATH))), 60s);
     wait_for_paint(watch);
     Figures figures;
     figures.milliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;

@@ -128,8 +128,13 @@ struct OurRun {
     double memory_above_idle_mb = 0;
 };
 
-QCoro::Task<> watch(QCoro::Task<bool> download, bool& accepted, QEventLoop& loop) {
-    accepted = co_await std::move(download);
+QCoro::Task<> watch(QCoro::Task<> download, bool& accepted, QEventLoop& loop) {
+    try {
+        co_await std::move(download);
+        accepted = true;
+    } catch (const velmora::app::DownloadError&) {
+        accepted = false;
+    }
     loop.quit();
 }
 
@@ -173,8 +178,8 @@ OurRun run_ours(const std::string& url, const fs::path& target) {
     since_tick.start();
     ticker.start();
     const velmora::app::InstallerDownload download{"Benchmark", url, target, 60s};
-    auto watching =
-        watch(velmora::app::download_installer(download, {overlay, bar}), run.accepted, loop);
+    auto watching = watch(velmora::app::download_installer(download, {overlay, bar, page.ref()}),
+                          run.accepted, loop);
     if (!watching.isReady()) {
         loop.exec();
     }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "event_loop.hpp"
 #include "plain_cards.hpp"
 #include "toolkit/controls.hpp"
 #include "toolkit/inspect.hpp"
@@ -37,18 +38,6 @@ std::shared_ptr<C> make() {
 void settle() {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-}
-
-void run(QCoro::Task<> task) {
-    bool done = false;
-    auto watch = [](QCoro::Task<> awaited, bool& finished) -> QCoro::Task<> {
-        co_await std::move(awaited);
-        finished = true;
-    };
-    auto watcher = watch(std::move(task), done);
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
 }
 
@@ -154,7 +143,7 @@ ToolkitWindow build_toolkit_cards(int cards_per_tab) {
     auto stack = make<tk::Stack>();
     stack->expand = true;
     stack->controls = {strip};
-    run(page.add(stack));
+    velmora::testing::run_task(page.add(stack));
     page.window()->show();
     settle();
     return built;
@@ -179,7 +168,7 @@ double toolkit_refresh(int cards) {
     return milliseconds([&] {
                for (int i = 0; i < refresh_rounds; ++i) {
                    checkbox.value = !checkbox.value();
-                   run(built.page->update());
+                   velmora::testing::run_task(built.page->update());
                    settle();
                }
            }) /

@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTimer>
 #include <utility>
 
+#include "app/download_folder.hpp"
 #include "app/module_location.hpp"
 #include "app/settings.hpp"
 #include "platform/http_client.hpp"
@@ -54,8 +55,8 @@ std::shared_ptr<Text> overlay_text(std::string value, Color color) {
     return text;
 }
 
-std::shared_ptr<Container> make_progress_overlay(const ColorTheme& theme) {
-    auto status = overlay_text("Подключение к серверу", colors::white);
+ProgressOverlay make_progress_overlay(const ColorTheme& theme) {
+    auto status = overlay_text(std::string(ProgressOverlay::IDLE_STATUS), colors::white);
 
     auto bar = std::make_shared<ProgressBar>();
     bar->bar_height = 5;
@@ -74,10 +75,10 @@ std::shared_ptr<Container> make_progress_overlay(const ColorTheme& theme) {
     overlay->visible = false;
     overlay->bgcolor = colors::black;
     overlay->opacity = 0.8;
-    return overlay;
+    return {overlay, status, bar};
 }
 
-std::shared_ptr<Container> make_error_overlay() {
+ErrorOverlay make_error_overlay() {
     auto text =
         overlay_text("Возникла не предвиденная ошибка!\nОтправьте отчет об ошибке разработчикам",
                      colors::red_accent);
@@ -86,7 +87,14 @@ std::shared_ptr<Container> make_error_overlay() {
     overlay->content = text;
     overlay->alignment = Alignment::center;
     overlay->visible = false;
-    return overlay;
+    return {overlay, text};
+}
+
+// A click on the install button after its App has gone does nothing.
+QCoro::Task<> install_clicked(std::weak_ptr<App> app, ControlEvent event) {
+    if (const auto running = app.lock()) {
+        co_await running->install_programs(std::move(event));
+    }
 }
 
 // The install button's box in the top right corner, 50 short of the window's right edge.
@@ -101,6 +109,8 @@ std::shared_ptr<Container> make_button_box(ControlPtr button, int window_width) 
 }
 
 }  // namespace
+
+const std::string_view ProgressOverlay::IDLE_STATUS = "Подключение к серверу";
 
 AppServices AppServices::shipped() {
     return AppServices{
@@ -118,7 +128,10 @@ App::App() : App(AppServices::shipped()) {}
 App::App(AppServices services) : services_(std::move(services)) {}
 
 QCoro::Task<> App::main(toolkit::Page& window_page) {
-    page = &window_page;
+    const auto keep = shared_from_this();
+    // What a run killed mid-download left behind.
+    remove_leftover_downloads(download_folder_in(get_current_dir()));
+    page = window_page.ref();
     window_page.title = "Velmora";
     window_page.window_width = 1200;
     window_page.window_height = 800;
@@ -128,20 +141,23 @@ QCoro::Task<> App::main(toolkit::Page& window_page) {
 
     tabs_container = make_tab_strip(theme);
     install_button = make_install_button();
-    install_button->on_click = [this](ControlEvent event) {
-        return install_programs(std::move(event));
+    install_button->on_click = [app = weak_from_this()](ControlEvent event) {
+        return install_clicked(app, std::move(event));
     };
-    progress_bar = make_progress_overlay(theme);
-    error_message = make_error_overlay();
+    progress_overlay = make_progress_overlay(theme);
+    progress_bar = progress_overlay.container;
+    error_overlay = make_error_overlay();
+    error_message = error_overlay.container;
 
     co_await fill_content();
 
-    auto button_box = make_button_box(install_button, window_page.window_width());
+    // The page may have gone while the catalogue loaded.
+    auto button_box = make_button_box(install_button, page->window_width());
     auto stack = std::make_shared<Stack>();
     stack->expand = true;
     stack->controls = {error_message, tabs_container, button_box, progress_bar};
     ControlPtr layout = stack;
-    co_await window_page.add(layout);
+    co_await page->add(layout);
 }
 
 std::string App::get_current_dir() const {

@@ -21,6 +21,22 @@
 
 namespace velmora::app {
 
+// The progress overlay with the two controls a run writes.
+struct ProgressOverlay {
+    // What the status says while no run is under way.
+    static const std::string_view IDLE_STATUS;
+
+    std::shared_ptr<toolkit::Container> container;
+    std::shared_ptr<toolkit::Text> status;
+    std::shared_ptr<toolkit::ProgressBar> bar;
+};
+
+// The error overlay with its text.
+struct ErrorOverlay {
+    std::shared_ptr<toolkit::Container> container;
+    std::shared_ptr<toolkit::Text> text;
+};
+
 // What the application takes from outside, so that tests can drive it: the backend, where
 // the module lies, and time.
 struct AppServices {
@@ -37,7 +53,9 @@ struct AppServices {
     static AppServices shipped();
 };
 
-class App {
+// Made with std::make_shared: its coroutines hold it while they run, and the handlers on
+// its controls hold it weakly.
+class App : public std::enable_shared_from_this<App> {
   public:
     static const std::string_view BASE_API_URL;
 
@@ -52,13 +70,16 @@ class App {
     QCoro::Task<> install_programs(toolkit::ControlEvent event);
     std::string get_current_dir() const;
 
-    toolkit::Page* page = nullptr;
+    toolkit::PageRef page;  // the window's page, null once it is gone
     std::vector<std::shared_ptr<Program>> programs;
     ColorTheme theme{"#1E88E5", "#1976D2"};
     std::shared_ptr<toolkit::TabStrip> tabs_container;
     std::shared_ptr<toolkit::TextButton> install_button;
     std::shared_ptr<toolkit::Container> progress_bar;
     std::shared_ptr<toolkit::Container> error_message;
+    // The same overlays with the controls inside them.
+    ProgressOverlay progress_overlay;
+    ErrorOverlay error_overlay;
 
   private:
     // Category name -> its programs, both in catalogue order.

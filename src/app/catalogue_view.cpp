@@ -14,12 +14,19 @@ namespace {
 using namespace toolkit;
 using platform::logger;
 
+// A change of the checkbox after its program has gone does nothing.
+QCoro::Task<> selection_changed(std::weak_ptr<Program> program, ControlEvent event) {
+    if (const auto changed = program.lock()) {
+        co_await changed->on_selection_changed(std::move(event));
+    }
+}
+
 std::shared_ptr<Checkbox> make_checkbox(Program& program) {
     auto checkbox = std::make_shared<Checkbox>();
     checkbox->value = program.selected;
     checkbox->scale = 1.25;
-    checkbox->on_change = [&program](ControlEvent event) {
-        return program.on_selection_changed(std::move(event));
+    checkbox->on_change = [weak = program.weak_from_this()](ControlEvent event) {
+        return selection_changed(weak, std::move(event));
     };
     return checkbox;
 }
@@ -43,8 +50,12 @@ std::shared_ptr<Container> make_badge(const Program& program, const std::string&
     return silent_installation;
 }
 
-std::shared_ptr<Card> make_card(Program& program, const Color& name_color,
-                                const std::string& badge_src) {
+struct ProgramCard {
+    std::shared_ptr<Card> card;
+    std::shared_ptr<Checkbox> checkbox;
+};
+
+ProgramCard make_card(Program& program, const Color& name_color, const std::string& badge_src) {
     const std::string version_tooltip = "Версия " + program.version;
 
     auto icon = std::make_shared<Image>();
@@ -83,11 +94,12 @@ std::shared_ptr<Card> make_card(Program& program, const Color& name_color,
     tile->leading = icon;
     tile->title = title;
     tile->subtitle = desciption;
-    tile->trailing = make_checkbox(program);
+    auto checkbox = make_checkbox(program);
+    tile->trailing = checkbox;
 
     auto card = std::make_shared<Card>();
     card->content = tile;
-    return card;
+    return {card, checkbox};
 }
 
 std::shared_ptr<Tab> make_tab(const std::string& category, ControlPtr programs_container) {
@@ -104,6 +116,7 @@ std::shared_ptr<Tab> make_tab(const std::string& category, ControlPtr programs_c
 }  // namespace
 
 QCoro::Task<> App::fill_content() {
+    const auto keep = shared_from_this();
     auto document = co_await fetch_catalogue();
     if (!document) {
         co_return;
@@ -181,8 +194,9 @@ void App::build_view(const ProgramsDict& programs_dict) {
         auto& cards = programs_container->controls.edit();
         cards.reserve(category_programs.size());
         for (const auto& program : category_programs) {
-            program->card =
-                make_card(*program, theme.primary, services_.silent_installation_icon_url);
+            auto built = make_card(*program, theme.primary, services_.silent_installation_icon_url);
+            program->card = std::move(built.card);
+            program->checkbox = std::move(built.checkbox);
             cards.push_back(program->card);
         }
         tabs.push_back(make_tab(category, programs_container));
@@ -192,7 +206,7 @@ void App::build_view(const ProgramsDict& programs_dict) {
 
 void App::show_load_error(std::string_view text) {
     error_message->visible = true;
-    control_cast<Text>(error_message->content())->value = std::string(text);
+    error_overlay.text->value = std::string(text);
     install_button->visible = false;
 }
 

@@ -1,16 +1,15 @@
 // The download step: link check, folder, one GET in a session of its own, the body copied
-// chunk by chunk into the installer file, and the verdict on what arrived.
+// chunk by chunk into a partial file, and the verdict on what arrived: only an accepted
+// body takes the installer's name.
 #include "app/installer_download.hpp"
 
-#include <QFile>
-#include <QHostAddress>
-#include <QUrl>
 #include <charconv>
-#include <optional>
 #include <stdexcept>
 
+#include "app/download_folder.hpp"
 #include "app/settings.hpp"
 #include "core/installer_files.hpp"
+#include "platform/http_address.hpp"
 #include "platform/http_client.hpp"
 #include "platform/logger.hpp"
 
@@ -19,16 +18,6 @@ namespace velmora::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path path_from_utf8(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-void ensure_download_folder(const fs::path& folder) {
-    if (!fs::exists(folder)) {
-        fs::create_directories(folder);
-    }
-}
 
 qint64 total_bytes_of(const platform::HttpResponse& response) {
     const std::string text = response.header("content-length", "0");
@@ -41,28 +30,28 @@ qint64 total_bytes_of(const platform::HttpResponse& response) {
     return value;
 }
 
-std::runtime_error file_error(std::string_view what, const fs::path& path, const QFile& file) {
-    return std::runtime_error(std::string(what) + " " + path_text(path) + ": " +
-                              file.errorString().toStdString());
-}
+// The partial file is unbuffered, so that a full disk gives its reason: the body is written
+// in batches, since a system call per read halves the throughput.
+constexpr qsizetype write_batch_bytes = 256 * 1024;
 
-// Copies the body into a fresh file and gives the number of bytes written. QFile buffers
-// the writes, so small chunks do not cost a system call each.
-QCoro::Task<qint64> write_body(platform::HttpResponse& response, fs::path path, qint64 total_bytes,
-                               DownloadProgress progress) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw file_error("cannot open", path, file);
-    }
+// Copies the body into the partial file and gives the number of bytes written.
+QCoro::Task<qint64> write_body(platform::HttpResponse& response, PartialFile& file,
+                               qint64 total_bytes, DownloadProgress progress) {
     qint64 downloaded_bytes = 0;
+    QByteArray batch;
+    batch.reserve(write_batch_bytes + DOWNLOAD_CHUNK_SIZE);
     for (;;) {
         const QByteArray chunk = co_await response.read(DOWNLOAD_CHUNK_SIZE);
         if (chunk.isEmpty()) {
+            file.write(batch);
             break;
         }
-        if (file.write(chunk) != chunk.size()) {
-            throw file_error("cannot write", path, file);
+        batch += chunk;
+        if (batch.size() >= write_batch_bytes) {
+            file.write(batch);
+            batch.resize(0);
         }
+        progress.window.throw_if_gone();
         downloaded_bytes += chunk.size();
         if (total_bytes > 0) {
             progress.bar->value =
@@ -70,32 +59,7 @@ QCoro::Task<qint64> write_body(platform::HttpResponse& response, fs::path path, 
         }
         progress.overlay->update_in_background();
     }
-    if (!file.flush()) {
-        throw file_error("cannot write", path, file);
-    }
     co_return downloaded_bytes;
-}
-
-// The reason for refusing what the server sent, or nothing once the whole body is written.
-QCoro::Task<std::optional<std::string>> fetch(InstallerDownload download,
-                                              DownloadProgress progress) {
-    platform::HttpSession session(download.inactivity_timeout);
-    platform::HttpResponse response = co_await session.get(download.download_link);
-    // A trusted plain-http link must not redirect the download somewhere untrusted.
-    if (!is_trusted_download_link(response.url())) {
-        co_return "it was redirected to an untrusted address: " + response.url();
-    }
-    if (response.status() != 200) {
-        co_return "the server answered with status " + std::to_string(response.status());
-    }
-    const qint64 total_bytes = total_bytes_of(response);
-    const qint64 downloaded_bytes =
-        co_await write_body(response, download.installer_path, total_bytes, progress);
-    if (response.has_header("content-length") && downloaded_bytes != total_bytes) {
-        co_return "the body held " + std::to_string(downloaded_bytes) + " of " +
-            std::to_string(total_bytes) + " bytes";
-    }
-    co_return std::nullopt;
 }
 
 // The shell starts a POSIX file only with its execute bit; Windows goes by the extension.
@@ -105,7 +69,29 @@ void make_runnable([[maybe_unused]] const fs::path& installer) {
 #endif
 }
 
-// Leaves no partial or stale installer behind; a folder of that name is not ours to delete.
+// Refuses what the server sent with DownloadError; ends once the whole body is written.
+QCoro::Task<> fetch(InstallerDownload download, DownloadProgress progress) {
+    // A trusted plain-http link must not redirect the download somewhere untrusted either.
+    platform::HttpSettings settings;
+    settings.inactivity_timeout = download.inactivity_timeout;
+    settings.code_only = true;
+    platform::HttpSession session(std::move(settings));
+    platform::HttpResponse response = co_await session.get(download.download_link);
+    if (response.status() != 200) {
+        throw DownloadError("the server answered with status " + std::to_string(response.status()));
+    }
+    const qint64 total_bytes = total_bytes_of(response);
+    PartialFile file(download.installer_path);
+    const qint64 downloaded_bytes = co_await write_body(response, file, total_bytes, progress);
+    if (response.has_header("content-length") && downloaded_bytes != total_bytes) {
+        throw DownloadError("the body held " + std::to_string(downloaded_bytes) + " of " +
+                            std::to_string(total_bytes) + " bytes");
+    }
+    make_runnable(file.path());
+    file.commit();
+}
+
+// Leaves no stale installer behind; a folder of that name is not ours to delete.
 void delete_refused_file(const fs::path& path, const std::string& name) {
     std::error_code unknown;
     const auto status = fs::symlink_status(path, unknown);
@@ -115,8 +101,34 @@ void delete_refused_file(const fs::path& path, const std::string& name) {
     try {
         fs::remove(path);
     } catch (const fs::filesystem_error& error) {
-        platform::logger().error("Failed to delete the refused installer for {}: {}", name,
-                                 error.what());
+        platform::logger().error("Failed to delete the refused installer for {}: {}",
+                                 platform::loggable(name), platform::loggable(error.what()));
+    }
+}
+
+// Refuses, before any request, a link that may not serve an installer.
+void require_code_link(const std::string& link) {
+    bool may_serve_code = false;
+    try {
+        may_serve_code = platform::HttpAddress(link).may_serve_code();
+    } catch (const platform::AddressError& error) {
+        throw DownloadError(error.what());
+    }
+    if (!may_serve_code) {
+        throw DownloadError("the link is neither https nor on this machine: " + link);
+    }
+}
+
+// A failure on the way is the download's; a closed window stays what it is.
+[[noreturn]] void rethrow_as_download_error(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const toolkit::PageGone&) {
+        throw;
+    } catch (const DownloadError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw DownloadError(error.what());
     }
 }
 
@@ -124,10 +136,12 @@ void delete_refused_file(const fs::path& path, const std::string& name) {
 
 fs::path installer_path_in(std::string_view current_dir, std::string_view name,
                            std::string_view download_link) {
-    auto path = path_from_utf8(current_dir) / path_from_utf8(DOWNLOAD_DIRECTORY) /
-                path_from_utf8(core::installer_file_name(name, download_link));
-    path.make_preferred();
-    return path;
+    return download_folder_in(current_dir) /
+           path_from_utf8(core::installer_file_name(name, download_link));
+}
+
+fs::path path_from_utf8(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
 }
 
 std::string path_text(const fs::path& path) {
@@ -135,52 +149,25 @@ std::string path_text(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-bool is_trusted_download_link(std::string_view download_link) {
-    const QUrl url(
-        QString::fromUtf8(download_link.data(), static_cast<qsizetype>(download_link.size())),
-        QUrl::StrictMode);
-    if (!url.isValid()) {
-        return false;
-    }
-    if (url.scheme() == QLatin1String("https")) {
-        return true;
-    }
-    if (url.scheme() != QLatin1String("http")) {
-        return false;
-    }
-    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    const QHostAddress address(url.host());
-    return !address.isNull() && address.isLoopback();
-}
-
-QCoro::Task<bool> download_installer(InstallerDownload download, DownloadProgress progress) {
+QCoro::Task<> download_installer(InstallerDownload download, DownloadProgress progress) {
     auto& log = platform::logger();
-    std::optional<std::string> refusal;
-    if (!is_trusted_download_link(download.download_link)) {
-        refusal = "the link is neither https nor on this machine: " + download.download_link;
-    } else {
-        try {
-            ensure_download_folder(download.installer_path.parent_path());
-            log.debug("Downloading installer for {}", download.name);
-            refusal = co_await fetch(download, progress);
-            if (!refusal) {
-                make_runnable(download.installer_path);
-            }
-        } catch (const std::exception& error) {
-            refusal = error.what();
-        }
-        // The bar's last value reaches the window.
-        co_await progress.overlay->update();
+    const std::string logged_name = platform::loggable(download.name);
+    std::exception_ptr failure;
+    try {
+        require_code_link(download.download_link);
+        ensure_download_folder(download.installer_path.parent_path());
+        log.debug("Downloading installer for {}", logged_name);
+        co_await fetch(download, progress);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (!refusal) {
-        log.debug("Downloaded installer for {}", download.name);
-        co_return true;
+    // The bar's last value reaches the window.
+    co_await progress.overlay->update();
+    if (failure) {
+        delete_refused_file(download.installer_path, download.name);
+        rethrow_as_download_error(failure);
     }
-    delete_refused_file(download.installer_path, download.name);
-    log.error("Failed to download installer for {}: {}", download.name, *refusal);
-    co_return false;
+    log.debug("Downloaded installer for {}", logged_name);
 }
 
 }  // namespace velmora::app

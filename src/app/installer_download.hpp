@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "toolkit/controls.hpp"
+#include "toolkit/page.hpp"
 
 namespace velmora::app {
 
@@ -17,12 +18,9 @@ namespace velmora::app {
 std::filesystem::path installer_path_in(std::string_view current_dir, std::string_view name,
                                         std::string_view download_link);
 
-// The path as UTF-8 text, with the platform's separators.
+// The path as UTF-8 text, with the platform's separators, and back.
 std::string path_text(const std::filesystem::path& path);
-
-// Downloaded code is run, so it must come over https; plain http only from this machine
-// (127.0.0.0/8, ::1, localhost).
-bool is_trusted_download_link(std::string_view download_link);
+std::filesystem::path path_from_utf8(std::string_view text);
 
 struct InstallerDownload {
     std::string name;
@@ -31,15 +29,24 @@ struct InstallerDownload {
     std::chrono::milliseconds inactivity_timeout;
 };
 
-// The progress overlay and its bar, as the download writes them.
+// The progress overlay and its bar, as the download writes them, on the window the
+// download is for.
 struct DownloadProgress {
     std::shared_ptr<toolkit::Container> overlay;
     std::shared_ptr<toolkit::ProgressBar> bar;
+    toolkit::PageRef window;
 };
 
-// True once the whole body lies at installer_path, ready to run. Otherwise (refused by
-// status, length or link, or failed on the way) the file is deleted, one error is logged
-// and the result is false.
-QCoro::Task<bool> download_installer(InstallerDownload download, DownloadProgress progress);
+// An installer refused by status, length or link (links as
+// platform::HttpAddress::may_serve_code), or one that failed on the way.
+class DownloadError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Ends once the whole body lies at installer_path, ready to run. Otherwise nothing of it is
+// left, an older file at installer_path is deleted and DownloadError says why; PageGone when
+// the window goes during the transfer.
+QCoro::Task<> download_installer(InstallerDownload download, DownloadProgress progress);
 
 }  // namespace velmora::app

@@ -1,5 +1,7 @@
 #include "app/program.hpp"
 
+#include "app/app.hpp"
+
 #include <utility>
 
 namespace velmora::app {
@@ -14,6 +16,7 @@ Program::Program(App& app, std::string name, std::string description, std::strin
       category(std::move(category)),
       icon_url(std::move(icon_url)),
       install_args(std::move(install_args)),
-      download_link(std::move(download_link)) {}
+      download_link(std::move(download_link)),
+      owner_(app.weak_from_this()) {}
 
 }  // namespace velmora::app

@@ -11,7 +11,8 @@ namespace velmora::app {
 
 class App;
 
-class Program {
+// Made with std::make_shared: the handler on its card's checkbox holds it weakly.
+class Program : public std::enable_shared_from_this<Program> {
   public:
     Program(App& app, std::string name, std::string description, std::string version,
             std::string category, std::string icon_url, std::string install_args,
@@ -20,10 +21,11 @@ class Program {
     // A non-empty install_args (blanks count) means it installs without the user.
     bool has_silent_installation() const { return !install_args.empty(); }
 
-    // The card's checkbox changed: record its state and recompute the install button.
+    // The card's checkbox changed: record its state and recompute the install button (of an
+    // App still there).
     QCoro::Task<> on_selection_changed(toolkit::ControlEvent event);
 
-    App* _app;  // the owner, not owned
+    App* _app;  // the owner, not owned; what the handlers reach it through is owner_
     std::string name;
     std::string description;
     std::string version;
@@ -32,7 +34,11 @@ class Program {
     std::string install_args;
     std::string download_link;
     bool selected = false;
-    std::shared_ptr<toolkit::Card> card;  // set once the card is built
+    std::shared_ptr<toolkit::Card> card;          // set once the card is built
+    std::shared_ptr<toolkit::Checkbox> checkbox;  // the card's, set with it
+
+  private:
+    std::weak_ptr<App> owner_;
 };
 
 }  // namespace velmora::app

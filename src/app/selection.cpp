@@ -11,7 +11,9 @@ namespace velmora::app {
 
 QCoro::Task<> Program::on_selection_changed(toolkit::ControlEvent event) {
     selected = event.control_as<toolkit::Checkbox>()->value();
-    co_await _app->update_ui();
+    if (const auto owner = owner_.lock()) {
+        co_await owner->update_ui();
+    }
 }
 
 QCoro::Task<> App::update_ui() {

@@ -1,154 +1,82 @@
-// The HTTP client over Qt Network: waiting on a reply's signals, error mapping, body reads.
+// The HTTP client's public face: a GET waits for the final headers, reads hand out what the
+// transfer buffered and wait for more, and every failure becomes a ConnectionError.
 #include "platform/http_client.hpp"
 
-#include <QMetaObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
-#include <array>
 #include <coroutine>
 #include <utility>
+
+#include "platform/curl_transfer.hpp"
 
 namespace velmora::platform {
 
 namespace {
 
-// Keeps reply memory flat when the reader is slower than the network.
-constexpr qint64 reply_buffer_bytes = 1 << 20;
 constexpr qint64 json_read_bytes = 1 << 16;
 
-// Resumes the awaiting coroutine on the reply's next sign of progress: headers, body bytes,
-// the end of the transfer, or the reply's destruction (its session went away).
-class ReplyProgress {
+// Resumes the awaiting coroutine on the transfer's next sign of progress.
+class TransferProgress {
   public:
-    explicit ReplyProgress(QNetworkReply* reply) : reply_(reply) {}
+    explicit TransferProgress(detail::Transfer& transfer) : transfer_(transfer) {}
 
-    bool await_ready() const noexcept { return reply_ == nullptr; }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        waiting_ = waiting;
-        const auto wake = [this] {
-            resume();
-        };
-        connections_ = {
-            QObject::connect(reply_, &QNetworkReply::metaDataChanged, reply_, wake),
-            QObject::connect(reply_, &QNetworkReply::readyRead, reply_, wake),
-            QObject::connect(reply_, &QNetworkReply::finished, reply_, wake),
-            QObject::connect(reply_, &QObject::destroyed, wake),
-        };
-    }
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) { transfer_.wait(waiting); }
     void await_resume() const noexcept {}
 
   private:
-    void resume() {
-        for (const auto& connection : connections_) {
-            QObject::disconnect(connection);
-        }
-        std::exchange(waiting_, nullptr).resume();
-    }
-
-    QNetworkReply* reply_;
-    std::coroutine_handle<> waiting_;
-    std::array<QMetaObject::Connection, 4> connections_;
+    detail::Transfer& transfer_;
 };
 
 // Returned from a function rather than built in the co_await expression (GCC 12 destroys a
 // braced temporary awaiter twice).
-ReplyProgress progress_of(QNetworkReply* reply) {
-    return ReplyProgress(reply);
+TransferProgress progress_of(detail::Transfer& transfer) {
+    return TransferProgress(transfer);
 }
 
-bool is_redirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-int status_of(const QNetworkReply& reply) {
-    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-bool has_final_status(const QNetworkReply& reply) {
-    const int status = status_of(reply);
-    return status > 0 && !is_redirect(status);
-}
-
-// Errors Qt sets for an HTTP error status; the reply itself arrived whole.
-bool is_status_error(QNetworkReply::NetworkError error) {
-    return (error >= QNetworkReply::ContentAccessDenied &&
-            error <= QNetworkReply::UnknownContentError) ||
-           (error >= QNetworkReply::InternalServerError &&
-            error <= QNetworkReply::UnknownServerError);
-}
-
-bool failed_in_transfer(const QNetworkReply& reply) {
-    return reply.error() != QNetworkReply::NoError && !is_status_error(reply.error());
-}
-
-std::string address_of(const QNetworkReply& reply) {
-    return reply.url().toString().toStdString();
-}
-
-std::string failure_text(const QNetworkReply& reply) {
-    // Our own aborts disconnect first, so a cancelled reply seen here was cancelled by the
-    // transfer time-out.
-    if (reply.error() == QNetworkReply::OperationCanceledError) {
-        return "no data received for " + std::to_string(reply.request().transferTimeout()) + " ms";
-    }
-    return reply.errorString().toStdString();
-}
-
-ConnectionError closed_error() {
-    return ConnectionError("the HTTP session was closed before the reply was complete");
-}
-
-void release(QPointer<QNetworkReply>& reply) {
-    if (!reply) {
-        return;
-    }
-    // Disconnected first so that the abort resumes no coroutine still waiting on it.
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
-    if (!reply->isFinished()) {
-        reply->abort();
-    }
-    reply->deleteLater();
-    reply.clear();
+ConnectionError transfer_error(const detail::Transfer& transfer, const std::string& what) {
+    return ConnectionError("GET " + transfer.url() + ": " + what + ": " +
+                           transfer.failure().value_or("closed"));
 }
 
 }  // namespace
 
-HttpResponse::HttpResponse(QNetworkReply* reply) : reply_(reply) {}
+HttpResponse::HttpResponse(std::shared_ptr<detail::Transfer> transfer)
+    : transfer_(std::move(transfer)) {}
 
-HttpResponse::HttpResponse(HttpResponse&& other) noexcept
-    : reply_(std::exchange(other.reply_, nullptr)) {}
+HttpResponse::HttpResponse(HttpResponse&& other) noexcept = default;
 
 HttpResponse& HttpResponse::operator=(HttpResponse&& other) noexcept {
     if (this != &other) {
-        release(reply_);
-        reply_ = std::exchange(other.reply_, nullptr);
+        if (transfer_) {
+            transfer_->cancel();
+        }
+        transfer_ = std::move(other.transfer_);
     }
     return *this;
 }
 
 HttpResponse::~HttpResponse() {
-    release(reply_);
+    if (transfer_) {
+        transfer_->cancel();
+    }
 }
 
 int HttpResponse::status() const {
-    return reply_ ? status_of(*reply_) : 0;
+    return transfer_ ? transfer_->status() : 0;
 }
 
 std::string HttpResponse::url() const {
-    return reply_ ? reply_->url().toString().toStdString() : std::string();
+    return transfer_ ? transfer_->url() : std::string();
 }
 
 bool HttpResponse::has_header(std::string_view name) const {
-    return reply_ && reply_->hasRawHeader(QByteArray(name.data(), qsizetype(name.size())));
+    return transfer_ && transfer_->header(name).has_value();
 }
 
 std::string HttpResponse::header(std::string_view name, std::string_view fallback) const {
-    if (!has_header(name)) {
+    if (!transfer_) {
         return std::string(fallback);
     }
-    return reply_->rawHeader(QByteArray(name.data(), qsizetype(name.size()))).toStdString();
+    return transfer_->header(name).value_or(std::string(fallback));
 }
 
 QCoro::Task<QByteArray> HttpResponse::read(qint64 max_bytes) {
@@ -156,21 +84,21 @@ QCoro::Task<QByteArray> HttpResponse::read(qint64 max_bytes) {
         throw std::invalid_argument("HttpResponse::read needs a positive byte count");
     }
     for (;;) {
-        if (!reply_) {
-            throw closed_error();
+        if (!transfer_) {
+            throw ConnectionError("the response was moved away");
         }
-        // Bytes already received are handed out before any failure of the transfer.
-        if (reply_->bytesAvailable() > 0) {
-            co_return reply_->read(max_bytes);
+        // Bytes already received are handed out before any failure of the transfer, and
+        // all of them in the same turn: a wait per read would cost a loop turn per read.
+        if (transfer_->has_buffered()) {
+            co_return transfer_->take(max_bytes);
         }
-        if (reply_->isFinished()) {
-            if (failed_in_transfer(*reply_)) {
-                throw ConnectionError("GET " + address_of(*reply_) +
-                                      ": the body did not arrive whole: " + failure_text(*reply_));
+        if (transfer_->ended()) {
+            if (transfer_->failure()) {
+                throw transfer_error(*transfer_, "the body did not arrive whole");
             }
             co_return QByteArray();
         }
-        co_await progress_of(reply_);
+        co_await progress_of(*transfer_);
     }
 }
 
@@ -190,48 +118,45 @@ QCoro::Task<nlohmann::ordered_json> HttpResponse::json() {
     }
 }
 
-HttpSession::HttpSession() : HttpSession(default_inactivity_timeout) {}
+HttpSession::HttpSession() : HttpSession(HttpSettings{}) {}
 
 HttpSession::HttpSession(std::chrono::milliseconds inactivity_timeout)
-    : manager_(new QNetworkAccessManager), inactivity_timeout_(inactivity_timeout) {
-    if (inactivity_timeout.count() <= 0) {
-        delete manager_;
+    : HttpSession([inactivity_timeout] {
+          HttpSettings settings;
+          settings.inactivity_timeout = inactivity_timeout;
+          return settings;
+      }()) {}
+
+HttpSession::HttpSession(HttpSettings settings) : settings_(std::move(settings)) {
+    if (settings_.inactivity_timeout.count() <= 0) {
         throw std::invalid_argument("the inactivity time-out must be positive");
     }
 }
 
-HttpSession::~HttpSession() {
-    // Later, because QCoro may still be inside one of its replies' signals.
-    if (manager_) {
-        manager_->deleteLater();
-    }
-}
+HttpSession::~HttpSession() = default;
 
 QCoro::Task<HttpResponse> HttpSession::get(std::string url) {
-    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
-    if (!address.isValid() || (address.scheme() != "http" && address.scheme() != "https") ||
-        address.host().isEmpty()) {
-        throw ConnectionError("GET " + url + ": not an http or https address");
+    std::shared_ptr<detail::Transfer> transfer;
+    try {
+        const HttpAddress address(url);
+        if (settings_.code_only && !address.may_serve_code()) {
+            throw AddressError("the link is neither https nor on this machine");
+        }
+        if (!multi_) {
+            multi_ = std::make_unique<detail::CurlMulti>();
+        }
+        transfer = std::make_shared<detail::Transfer>(*multi_, address, settings_);
+    } catch (const AddressError& error) {
+        throw ConnectionError("GET " + url + ": " + error.what());
     }
-    if (!manager_) {
-        throw closed_error();
-    }
-    QNetworkRequest request(address);
-    request.setTransferTimeout(static_cast<int>(inactivity_timeout_.count()));
-    QNetworkReply* reply = manager_->get(request);
-    reply->setReadBufferSize(reply_buffer_bytes);
+    transfer->start();
     // Owned from here on, so a failure below aborts the transfer.
-    HttpResponse response(reply);
-    // The session may be gone after the first suspension: only the reply is touched.
-    while (response.reply_ && !response.reply_->isFinished() &&
-           !has_final_status(*response.reply_)) {
-        co_await progress_of(response.reply_);
+    HttpResponse response(transfer);
+    while (!transfer->headers_ready()) {
+        co_await progress_of(*transfer);
     }
-    if (!response.reply_) {
-        throw closed_error();
-    }
-    if (!has_final_status(*response.reply_)) {
-        throw ConnectionError("GET " + url + ": " + failure_text(*response.reply_));
+    if (transfer->status() == 0) {
+        throw ConnectionError("GET " + url + ": " + transfer->failure().value_or("no reply"));
     }
     co_return response;
 }

@@ -2,6 +2,7 @@
 #include "platform/shell_process.hpp"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 namespace velmora::platform {
@@ -10,9 +11,11 @@ namespace {
 
 void set_shell_command(QProcess& process, const QString& command_line) {
 #ifdef Q_OS_WIN
-    // Passed verbatim: cmd.exe's /s strips exactly the outer quotes we add.
+    // Passed verbatim: cmd.exe's /s strips exactly the outer quotes we add. /v:off keeps
+    // "!" in a variable's value from being expanded a second time.
     process.setProgram(QStringLiteral("cmd.exe"));
-    process.setNativeArguments(QStringLiteral("/d /s /c \"") + command_line + QStringLiteral("\""));
+    process.setNativeArguments(QStringLiteral("/d /v:off /s /c \"") + command_line +
+                               QStringLiteral("\""));
 #else
     process.setProgram(QStringLiteral("/bin/sh"));
     process.setArguments({QStringLiteral("-c"), command_line});
@@ -29,15 +32,36 @@ void end_shell(QProcess& process) {
 #endif
 }
 
+QProcessEnvironment environment_with(const ShellData& data) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [variable, value] : data) {
+        if (value.find('\0') != std::string::npos) {
+            throw ProcessStartError("the value of " + variable + " contains a NUL character");
+        }
+        environment.insert(QString::fromStdString(variable), QString::fromStdString(value));
+    }
+    return environment;
+}
+
 }  // namespace
 
-std::unique_ptr<ShellProcess> ShellProcess::start(const std::string& command_line) {
+std::string shell_reference(std::string_view variable) {
+#ifdef Q_OS_WIN
+    return "\"%" + std::string(variable) + "%\"";
+#else
+    return "\"$" + std::string(variable) + "\"";
+#endif
+}
+
+std::unique_ptr<ShellProcess> ShellProcess::start(const std::string& command_line,
+                                                  const ShellData& data) {
     if (command_line.find('\0') != std::string::npos) {
         throw ProcessStartError("the command line contains a NUL character");
     }
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setInputChannelMode(QProcess::ForwardedInputChannel);
+    process->setProcessEnvironment(environment_with(data));
     set_shell_command(*process, QString::fromStdString(command_line));
     process->start();
     if (!process->waitForStarted()) {

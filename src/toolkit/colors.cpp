@@ -1,4 +1,4 @@
-// Colour texts to Qt colours.
+// Colour texts to RGB values.
 #include "toolkit/colors.hpp"
 
 #include <array>
@@ -12,7 +12,7 @@ namespace velmora::toolkit {
 namespace {
 
 // Material palette values for the named colours.
-constexpr std::array<std::pair<std::string_view, QRgb>, 5> named_colors{{
+constexpr std::array<std::pair<std::string_view, std::uint32_t>, 5> named_colors{{
     {"white", 0xFFFFFF},
     {"grey", 0x9E9E9E},
     {"black", 0x000000},
@@ -34,18 +34,17 @@ bool is_hex_triplet(std::string_view text) {
 
 }  // namespace
 
-QColor to_qcolor(std::string_view color) {
+std::optional<std::uint32_t> parse_color(std::string_view color) {
     if (color.empty()) {
-        return {};
+        return std::nullopt;
     }
     for (const auto& [name, rgb] : named_colors) {
         if (color == name) {
-            return QColor::fromRgb(rgb);
+            return rgb;
         }
     }
     if (is_hex_triplet(color)) {
-        return QColor::fromRgb(
-            static_cast<QRgb>(std::stoul(std::string(color.substr(1)), nullptr, 16)));
+        return static_cast<std::uint32_t>(std::stoul(std::string(color.substr(1)), nullptr, 16));
     }
     throw std::invalid_argument("invalid colour \"" + std::string(color) +
                                 "\": expected \"#RRGGBB\" or one of white, grey, black, "

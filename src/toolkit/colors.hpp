@@ -1,7 +1,8 @@
 // Colours as the application writes them: "#RRGGBB" or one of the named colours.
 #pragma once
 
-#include <QColor>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,8 @@ inline const Color red_accent = "redaccent";
 inline const Color green_accent = "greenaccent";
 }  // namespace colors
 
-// The Qt colour of a colour text; std::invalid_argument for a text that is neither
-// "#RRGGBB" nor a named colour. An empty text gives an invalid QColor (use the default).
-QColor to_qcolor(std::string_view color);
+// The 0xRRGGBB value of a colour text; std::invalid_argument for a text that is neither
+// "#RRGGBB" nor a named colour. An empty text gives nothing (use the default).
+std::optional<std::uint32_t> parse_color(std::string_view color);
 
 }  // namespace velmora::toolkit

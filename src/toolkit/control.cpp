@@ -2,7 +2,7 @@
 #include "toolkit/control.hpp"
 
 #include "toolkit/controls.hpp"
-#include "toolkit/rendering/refresh_scheduler.hpp"
+#include "toolkit/refresh_scheduler.hpp"
 
 namespace velmora::toolkit {
 
@@ -36,8 +36,8 @@ void Control::update_in_background() {
 }
 
 void Control::property_changed() {
-    if (view_) {
-        RefreshScheduler::instance().mark_changed(view_);
+    if (auto* view = detail::ControlView::of(*this)) {
+        RefreshScheduler::instance().mark_changed(view);
     }
 }
 
@@ -61,8 +61,13 @@ std::vector<ControlPtr> TabStrip::children() const {
     return {tabs().begin(), tabs().end()};
 }
 
-ButtonStyle::ButtonStyle() = default;
-ButtonStyle::~ButtonStyle() = default;
+ButtonStyle::ButtonStyle() {
+    watch_writes();  // a style write always reaches the buttons holding it
+}
+
+ButtonStyle::~ButtonStyle() {
+    unwatch_writes();
+}
 
 void ButtonStyle::property_changed() {
     std::erase_if(holders_, [](const std::weak_ptr<Control>& holder) { return holder.expired(); });

@@ -1,6 +1,6 @@
-// The retained control tree: a control is plain configuration (its properties); the
-// Qt Widgets rendering follows it only when the control, a control holding it, or the
-// page is refreshed.
+// The retained control tree: a control is plain configuration (its properties); its
+// rendering follows it only when the control, a control holding it, or the page is
+// refreshed.
 #pragma once
 
 #include <QCoro/QCoroTask>
@@ -20,9 +20,14 @@ class Control;
 using ControlPtr = std::shared_ptr<Control>;
 
 namespace detail {
-class View;
-class RefreshScheduler;
+class ControlView;
 }  // namespace detail
+
+// What a refresh of a control destroyed before the refresh came throws.
+class ControlGone : public std::runtime_error {
+  public:
+    ControlGone() : std::runtime_error("the control was destroyed before its refresh") {}
+};
 
 // The control that raised an event; for a checkbox its `value` already holds the new state.
 struct ControlEvent {
@@ -36,7 +41,7 @@ struct ControlEvent {
 // failure that leaves them.
 using EventHandler = std::function<QCoro::Task<>(ControlEvent)>;
 
-class Control : public Observable, public std::enable_shared_from_this<Control> {
+class Control : public Observable {
   public:
     virtual ~Control();
 
@@ -59,13 +64,6 @@ class Control : public Observable, public std::enable_shared_from_this<Control> 
 
   protected:
     Control() = default;
-
-  private:
-    friend class detail::View;
-    friend class detail::RefreshScheduler;
-
-    detail::View* view_ = nullptr;  // the realised rendering, if any
-    Control* parent_ = nullptr;     // set while realised under a parent
 };
 
 // Typed access to a control read back from the tree (a card's content, a tile's trailing).

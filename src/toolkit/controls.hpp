@@ -73,7 +73,7 @@ class ButtonStyle : public Observable, public std::enable_shared_from_this<Butto
     void property_changed() override;
 
   private:
-    friend class detail::View;
+    friend class detail::ControlView;
     std::vector<std::weak_ptr<Control>> holders_;
 };
 

@@ -3,27 +3,49 @@
 // the screen follows at the owner's next refresh.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 
 namespace velmora::toolkit {
 
-// Whatever holds properties: told on every write so that a refresh can find what changed.
+// Whatever holds properties: told of writes so that a refresh can find what changed. Only
+// a watched owner (a realised control, a button style) is told: a property keeps no link
+// to its owner, and a write finds a watched owner by the property's address.
 class Observable {
   public:
     virtual void property_changed() = 0;
 
+    // Tells property_changed of every later write to this object's properties, until
+    // unwatched (or gone: the destructor of a watched object must unwatch it).
+    void watch_writes();
+    void unwatch_writes();
+
+    // The watched owner holding the property at `address` is told of the write.
+    static void property_written(const void* address);
+
   protected:
     Observable() = default;
-    ~Observable() = default;
+    virtual ~Observable() = default;
     Observable(const Observable&) = delete;
     Observable& operator=(const Observable&) = delete;
+
+  private:
+    template <class T>
+    friend class Property;
+
+    // Widens extent_ to cover a property of this object.
+    void hold_property(const void* address, std::size_t size);
+
+    std::uint32_t extent_ = 0;  // bytes from this object to the end of its last property
 };
 
 template <class T>
 class Property {
   public:
-    explicit Property(Observable* owner, T initial = T{})
-        : owner_(owner), value_(std::move(initial)) {}
+    explicit Property(Observable* owner, T initial = T{}) : value_(std::move(initial)) {
+        owner->hold_property(this, sizeof(*this));
+    }
     Property(const Property&) = delete;
     Property& operator=(const Property&) = delete;
 
@@ -33,18 +55,17 @@ class Property {
 
     Property& operator=(T value) {
         value_ = std::move(value);
-        owner_->property_changed();
+        Observable::property_written(this);
         return *this;
     }
 
     // In-place change (appending to a list of controls, say); counts as a write.
     T& edit() {
-        owner_->property_changed();
+        Observable::property_written(this);
         return value_;
     }
 
   private:
-    Observable* owner_;
     T value_;
 };
 

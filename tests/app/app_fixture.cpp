@@ -112,7 +112,7 @@ app::AppServices AppFixture::services(const std::string& base_api_url) const {
 }
 
 void AppFixture::run_main(const std::string& base_api_url) {
-    app = std::make_unique<app::App>(
+    app = std::make_shared<app::App>(
         services(base_api_url.empty() ? server.url(CATALOGUE_PATH) : base_api_url));
     // As the runner does: the window is open before the target gets its page.
     page.window()->show();
@@ -129,11 +129,11 @@ const std::vector<std::shared_ptr<Tab>>& AppFixture::tabs() const {
 }
 
 std::shared_ptr<Text> AppFixture::error_text() const {
-    return control_cast<Text>(app->error_message->content());
+    return app->error_overlay.text;
 }
 
 void AppFixture::set_ticked(app::Program& program, bool ticked) {
-    const auto checkbox = CardParts::of(program.card).checkbox;
+    const auto& checkbox = program.checkbox;
     checkbox->value = ticked;
     run_task(checkbox->on_change(ControlEvent{checkbox}));
 }

@@ -94,7 +94,7 @@ class AppFixture : public ::testing::Test {
   protected:
     LoopbackServer server;
     toolkit::Page page;
-    std::unique_ptr<app::App> app;
+    std::shared_ptr<app::App> app;
 };
 
 }  // namespace velmora::testing

@@ -44,6 +44,7 @@ TEST_F(CardsTest, CardHoldsIconTitleDescriptionAndCheckbox) {
     EXPECT_EQ(margin.top + margin.right + margin.bottom, 0.0);
     EXPECT_EQ(parts.description->value(), "Edits text");
 
+    EXPECT_EQ(parts.checkbox, program.checkbox);
     EXPECT_FALSE(parts.checkbox->value());
     EXPECT_DOUBLE_EQ(parts.checkbox->scale(), 1.25);
     EXPECT_TRUE(parts.checkbox->on_change);

@@ -1,8 +1,7 @@
 // Loading the catalogue: the handled failures, and the records made from a good reply.
-#include <QTcpServer>
-
 #include "app/settings.hpp"
 #include "app_fixture.hpp"
+#include "loopback_server.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -57,13 +56,8 @@ TEST_P(UnreachableTest, UnreachableBackendShowsTheNoInternetError) {
     expect_failure_shown(app::NO_INTERNET_ERROR, "No internet connection");
 }
 
-// A port that was free a moment ago has nothing listening on it.
 std::string refusing_address() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const auto port = probe.serverPort();
-    probe.close();
-    return "http://127.0.0.1:" + std::to_string(port) + "/api/v1/installers";
+    return unused_port_url() + "/api/v1/installers";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, UnreachableTest,
@@ -169,7 +163,7 @@ TEST_F(CatalogueTest, RepeatedProgramsAreIndependent) {
     for (std::size_t index = 0; index < 3; ++index) {
         const bool ticked = index == 1;
         EXPECT_EQ(app->programs[index]->selected, ticked) << index;
-        EXPECT_EQ(CardParts::of(app->programs[index]->card).checkbox->value(), ticked) << index;
+        EXPECT_EQ(app->programs[index]->checkbox->value(), ticked) << index;
     }
     EXPECT_EQ(app->install_button->text(), "Установить 1 программу");
 }

@@ -4,6 +4,7 @@
 #include "app_fixture.hpp"
 #include "toolkit/colors.hpp"
 #include "toolkit/inspect.hpp"
+#include "toolkit/rendering/qt_color.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -100,16 +101,32 @@ TEST_F(SelectionTest, ClickOnTheCheckboxTicksItsProgram) {
     serve(catalogue_of(2));
     run_main();
     auto& program = *app->programs[0];
-    QWidget* checkbox = widget_of(*CardParts::of(program.card).checkbox);
+    QWidget* checkbox = widget_of(*program.checkbox);
     ASSERT_NE(checkbox, nullptr);
 
     QTest::mouseClick(checkbox, Qt::LeftButton, {}, checkbox->rect().center());
     ASSERT_TRUE(run_until([&] { return app->install_button->text() != "Установить 0 программ"; }));
     EXPECT_TRUE(program.selected);
-    EXPECT_TRUE(CardParts::of(program.card).checkbox->value());
+    EXPECT_TRUE(program.checkbox->value());
     EXPECT_FALSE(app->programs[1]->selected);
     process_events();
     expect_button("Установить 1 программу", false);
+}
+
+// The handlers on the window's controls hold their App and program weakly: once those are
+// gone, a tick or a click does nothing instead of reaching freed memory.
+TEST_F(SelectionTest, HandlersOfAGoneAppDoNothing) {
+    serve(catalogue_of(1));
+    run_main();
+    const auto checkbox = app->programs[0]->checkbox;
+    const auto button = app->install_button;
+    app.reset();
+
+    checkbox->value = true;
+    run_task(checkbox->on_change(ControlEvent{checkbox}));
+    run_task(button->on_click(ControlEvent{button}));
+
+    EXPECT_EQ(button->text(), "Установить 0 программ");
 }
 
 }  // namespace

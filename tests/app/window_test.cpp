@@ -15,7 +15,7 @@ using WindowTest = AppFixture;
 
 TEST_F(WindowTest, ConstructionBuildsNoControl) {
     app::App fresh(services("http://127.0.0.1:9/api/v1/installers"));
-    EXPECT_EQ(fresh.page, nullptr);
+    EXPECT_EQ(fresh.page.get(), nullptr);
     EXPECT_TRUE(fresh.programs.empty());
     EXPECT_EQ(fresh.theme.primary, "#1E88E5");
     EXPECT_EQ(fresh.theme.button_primary, "#1976D2");
@@ -38,7 +38,7 @@ TEST_F(WindowTest, MainSetsTheWindowAndAddsOneLayeredStack) {
     serve(Json::object());
     run_main();
 
-    EXPECT_EQ(app->page, &page);
+    EXPECT_EQ(app->page.get(), &page);
     EXPECT_EQ(page.title(), "Velmora");
     EXPECT_EQ(page.window_width(), 1200);
     EXPECT_EQ(page.window_height(), 800);

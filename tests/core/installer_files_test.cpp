@@ -89,6 +89,29 @@ INSTANTIATE_TEST_SUITE_P(OtherScripts, PlainProgramNameTest,
                                            TextCase{"Ünïcödé\x7f", "Ünïcödé\x7f"},
                                            TextCase{"Программа/Версия", "Программа_Версия"}));
 
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+// Cut to the byte cap at a character boundary; what the cut leaves at the end is made
+// plain again.
+INSTANTIATE_TEST_SUITE_P(
+    ByteCap, PlainProgramNameTest,
+    ::testing::Values(TextCase{repeated("a", 255), repeated("a", 255)},
+                      TextCase{repeated("a", 256), repeated("a", 255)},
+                      TextCase{repeated("Я", 130), repeated("Я", 127)},
+                      TextCase{"a" + repeated("Я", 130), "a" + repeated("Я", 127)},
+                      TextCase{repeated("€", 90), repeated("€", 85)},
+                      TextCase{repeated("a", 254) + " b", repeated("a", 254)},
+                      TextCase{repeated("a", 253) + ". b", repeated("a", 253)},
+                      TextCase{"con" + repeated(" ", 300), "_con"},
+                      TextCase{"con." + repeated("x", 300), "_con." + repeated("x", 250)},
+                      TextCase{repeated("\xff", 300), repeated("\xff", 255)}));
+
 struct FileNameCase {
     std::string name;
     std::string link;
@@ -105,21 +128,27 @@ TEST(InstallerFileNameTest, JoinsThePlainNameAndThePlainExtension) {
         {"a/b\\c", "https://example.com/x.exe", "a_b_c.exe"},
         {"..", "https://example.com/x.exe", "_.exe"},
         {"Браузер", "https://example.com/браузер.exe", "Браузер.exe"},
+        // 130 Cyrillic letters are 260 bytes: the name gives way to the extension.
+        {repeated("Я", 130), "https://example.com/x.sh", repeated("Я", 126) + ".sh"},
+        {repeated("Я", 130), "https://example.com/x.exe", repeated("Я", 125) + ".exe"},
+        {repeated("a", 300), "https://example.com/x.exe", repeated("a", 251) + ".exe"},
+        {"Tool", "https://example.com/x." + repeated("e", 300), "Tool." + repeated("e", 64)},
+        {repeated("a", 300), "https://example.com/x." + repeated("Я", 40),
+         repeated("a", 190) + "." + repeated("Я", 32)},
     };
     for (const auto& [name, link, expected] : cases) {
         EXPECT_EQ(installer_file_name(name, link), expected) << name << " / " << link;
     }
 }
 
-TEST(InstallerCommandLineTest, QuotesThePathAndKeepsTheArgumentsAsTheyAre) {
+TEST(InstallerCommandLineTest, PutsTheArgumentsAsTheyAreAfterThePathReference) {
     const std::vector<FileNameCase> cases = {
-        {"C:\\app\\downloads\\Tool.exe", "", "\"C:\\app\\downloads\\Tool.exe\" "},
-        {"/opt/app/downloads/Tool.sh", " ", "\"/opt/app/downloads/Tool.sh\"  "},
-        {"/dl/Tool.exe", "/S /D=\"C:\\Program Files\"",
-         "\"/dl/Tool.exe\" /S /D=\"C:\\Program Files\""},
+        {"\"%VELMORA_INSTALLER%\"", "", "\"%VELMORA_INSTALLER%\" "},
+        {"\"$VELMORA_INSTALLER\"", " ", "\"$VELMORA_INSTALLER\"  "},
+        {"\"$P\"", "/S /D=\"C:\\Program Files\"", "\"$P\" /S /D=\"C:\\Program Files\""},
     };
-    for (const auto& [path, args, expected] : cases) {
-        EXPECT_EQ(installer_command_line(path, args), expected) << path << " / " << args;
+    for (const auto& [reference, args, expected] : cases) {
+        EXPECT_EQ(installer_command_line(reference, args), expected) << reference << " / " << args;
     }
 }
 
@@ -166,6 +195,10 @@ class RandomNames {
             "Tool",
             "№",
             "_",
+            // Long pieces, so that the byte cap is reached and cut inside a letter.
+            std::string(100, 'a'),
+            repeated("Я", 60),
+            repeated("€", 30),
         };
         std::uniform_int_distribution<std::size_t> length(0, 10);
         std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
@@ -191,6 +224,9 @@ TEST(PlainNamePropertyTest, RandomNamesAlwaysGiveOneSafeFileName) {
         ASSERT_EQ(velmora::testing::plain_name_violation(file_name), "")
             << '"' << name << "\" / \"" << link << '"';
         ASSERT_EQ(plain_program_name(plain), plain) << "not stable for \"" << name << '"';
+        if (velmora::testing::is_utf8(name) && velmora::testing::is_utf8(link)) {
+            ASSERT_TRUE(velmora::testing::is_utf8(file_name)) << "a letter cut in two: " << name;
+        }
     }
 }
 

@@ -38,10 +38,36 @@ inline bool names_a_device(std::string_view file_name) {
     return false;
 }
 
+// Well-formed sequences only by their shape: a lead byte and its continuation bytes.
+inline bool is_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80   ? 1
+                                   : lead < 0xC0 ? 0
+                                   : lead < 0xE0 ? 2
+                                   : lead < 0xF0 ? 3
+                                   : lead < 0xF8 ? 4
+                                                 : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
 // The first rule the name breaks, or an empty text when it keeps them all.
 inline std::string plain_name_violation(std::string_view file_name) {
     if (file_name.empty()) {
         return "empty";
+    }
+    if (file_name.size() > 255) {
+        return "longer than 255 bytes";
     }
     if (file_name == "." || file_name == "..") {
         return "a dot directory";

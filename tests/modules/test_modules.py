@@ -196,8 +196,8 @@ def test_main_namespace_in_order_without_app(python, build):
         out["classes"] = [isinstance(getattr(main, n), type) for n in
                           ("ColorTheme", "Program", "word_form", "App")]
     """.replace("SETTINGS", repr(SETTINGS)), [build.modules_dir])
-    assert out["names"] == [n for n, _ in SETTINGS] + ["ColorTheme", "Program", "word_form",
-                                                       "App"]
+    assert out["names"] == ["toolkit", "logger"] + [n for n, _ in SETTINGS] + [
+        "ColorTheme", "Program", "word_form", "App"]
     assert set(out["dunders"]) == SETUP_ATTRIBUTES
     for setting, value in SETTINGS:
         if value is not None:
@@ -240,10 +240,13 @@ def test_body_runs_again_in_the_same_process(python, build):
         import main
         out["new_module"] = main is not first
         out["same_classes"] = [getattr(main, n) is getattr(first, n) for n in
-                               ("ColorTheme", "Program", "App")]
-        out["usable"] = main.ColorTheme("#000000", "#FFFFFF").button_primary
+                               ("toolkit", "ColorTheme", "Program", "App")]
+        out["same_logger_type"] = type(main.logger) is type(first.logger)
+        out["usable"] = [main.ColorTheme("#000000", "#FFFFFF").button_primary,
+                         main.toolkit.Text(value="a").value, len(main.App().programs)]
     """, [build.modules_dir])
-    assert out == {"new_module": True, "same_classes": [True, True, True], "usable": "#FFFFFF"}
+    assert out == {"new_module": True, "same_classes": [True] * 4, "same_logger_type": True,
+                   "usable": ["#FFFFFF", "a", 0]}
 
 
 @pytest.mark.parametrize("arguments", ["", "'#1E88E5'", "button_primary='#1976D2'",
@@ -327,7 +330,8 @@ def test_program_needs_every_parameter(python, build):
 WORD_FORMS = [(0, "программ"), (1, "программу"), (2, "программы"), (4, "программы"),
               (5, "программ"), (11, "программ"), (14, "программ"), (21, "программу"),
               (22, "программы"), (111, "программ"), (1001, "программу"), (-1, "программ"),
-              (-2, "программ"), (-9, "программу")]
+              (-2, "программ"), (-9, "программу"), (10**20, "программ"),
+              (10**20 + 1, "программу"), (-(10**20) - 8, "программы")]
 
 
 def test_word_form(python, build):
@@ -336,16 +340,37 @@ def test_word_form(python, build):
         forms = ["программу", "программы", "программ"]
         out["forms"] = [[n, main.word_form(n, forms)] for n, _ in {WORD_FORMS!r}]
         out["by_name"] = main.word_form(count=3, forms=forms)
-        out["errors"] = []
-        for bad in (["a", "b"], "abc", [1, 2, 3]):
-            try:
-                main.word_form(1, bad)
-            except (TypeError, ValueError) as error:
-                out["errors"].append(type(error).__name__)
+        out["very_entry"] = main.word_form(1, forms) is forms[0]
     """, [build.modules_dir])
     assert out["forms"] == [list(case) for case in WORD_FORMS]
     assert out["by_name"] == "программы"
-    assert out["errors"] == ["ValueError", "TypeError", "TypeError"]
+    assert out["very_entry"]
+
+
+# (forms, count, what word_form gives or raises)
+WORD_FORM_LISTS = [
+    (["a", "b"], 1, "IndexError: word_form needs three forms, got 2"),
+    (["a", "b", "c"], 2, "b"),
+    (["a", "b", "c", "d"], 5, "c"),
+    (("a", "b", "c"), 21, "a"),
+    ("abc", 1, "TypeError: word_form: forms must be a list of three texts, not a str"),
+    ([1, 2, 3], 1, "TypeError: word_form: form 0 is not a text"),
+    (["a", "b", "c"], 1.0, "TypeError"),
+]
+
+
+def test_word_form_reads_the_first_three_forms(python, build):
+    out = python.result(f"""
+        import main
+        out["given"] = []
+        for forms, count, _ in {WORD_FORM_LISTS!r}:
+            try:
+                out["given"].append(main.word_form(count, forms))
+            except Exception as error:
+                out["given"].append(f"{{type(error).__name__}}: {{error}}")
+    """, [build.modules_dir])
+    for (forms, count, expected), given in zip(WORD_FORM_LISTS, out["given"]):
+        assert given.startswith(expected), (forms, count, given)
 
 
 def test_new_app(python, build):
@@ -353,7 +378,9 @@ def test_new_app(python, build):
         import main
         app = main.App()
         out["page"] = app.page
-        out["programs"] = app.programs
+        out["programs"] = list(app.programs)
+        out["fields"] = [getattr(app, n) for n in
+                         ("tabs_container", "install_button", "progress_bar", "error_message")]
         out["theme"] = [app.theme.primary, app.theme.button_primary]
         out["dir"] = app.get_current_dir()
         out["class_url"] = app.BASE_API_URL == main.App.BASE_API_URL
@@ -362,7 +389,8 @@ def test_new_app(python, build):
         except TypeError:
             out["no_arguments"] = True
     """, [build.modules_dir])
-    assert out == {"page": None, "programs": [], "theme": ["#1E88E5", "#1976D2"],
+    assert out == {"page": None, "programs": [], "fields": [None] * 4,
+                   "theme": ["#1E88E5", "#1976D2"],
                    "dir": str(build.modules_dir), "class_url": True, "no_arguments": True}
 
 

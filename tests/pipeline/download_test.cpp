@@ -12,6 +12,7 @@
 
 #include "app/installer_download.hpp"
 #include "app/settings.hpp"
+#include "download_refusals.hpp"
 #include "event_loop.hpp"
 #include "log_capture.hpp"
 #include "loopback_server.hpp"
@@ -48,8 +49,14 @@ void write_file(const fs::path& path, const std::string& text) {
 }
 
 // Remembers every value the download gives it; it never reaches the screen.
+// Not on the page, so it watches its own writes.
 class RecordingBar : public toolkit::ProgressBar {
   public:
+    RecordingBar() { watch_writes(); }
+    ~RecordingBar() override { unwatch_writes(); }
+    RecordingBar(const RecordingBar&) = delete;
+    RecordingBar& operator=(const RecordingBar&) = delete;
+
     std::vector<std::optional<double>> written;
 
     void property_changed() override {
@@ -128,6 +135,13 @@ class DownloadTest : public ::testing::Test {
                     return false;
                 });
         });
+        http.Get("/Setup Tool\\|2\\.sh", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("named oddly", octet_stream);
+        });
+        // 0.0.0.0 reaches this machine on Linux, but it is not one of its trusted names.
+        http.Get("/elsewhere", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("http://0.0.0.0:" + std::to_string(server.port()) + "/chunked");
+        });
         server.start();
         overlay->content = bar;
         run_task(page.add(overlay));
@@ -141,7 +155,7 @@ class DownloadTest : public ::testing::Test {
 
     bool download(const std::string& link, std::chrono::milliseconds inactivity = 5s) {
         const InstallerDownload request{"Setup Tool", link, installer_path(), inactivity};
-        return run_task(download_installer(request, {overlay, recording}));
+        return refused.accepted(request, {overlay, recording, page.ref()});
     }
 
     std::vector<std::string> download_lines() const {
@@ -162,6 +176,7 @@ class DownloadTest : public ::testing::Test {
     std::shared_ptr<toolkit::ProgressBar> bar = std::make_shared<toolkit::ProgressBar>();
     std::shared_ptr<RecordingBar> recording = std::make_shared<RecordingBar>();
     LogCapture log;
+    DownloadRefusals refused;
 };
 
 using BarValues = std::vector<std::optional<double>>;
@@ -196,6 +211,7 @@ TEST_F(DownloadTest, AcceptsOnlyACompleteBodyAndLeavesNothingOfARefusedOne) {
         fs::remove(installer_path(), ignored);
         recording->written.clear();
         const auto errors_before = log.texts_at("error").size();
+        const auto refusals_before = refused.reasons.size();
 
         EXPECT_EQ(download(server.url(c.path), 300ms), c.accepted);
 
@@ -203,16 +219,31 @@ TEST_F(DownloadTest, AcceptsOnlyACompleteBodyAndLeavesNothingOfARefusedOne) {
         if (c.bar_values) {
             EXPECT_EQ(recording->written, *c.bar_values);
         }
-        const auto errors = log.texts_at("error");
+        EXPECT_EQ(log.texts_at("error").size(), errors_before);
         if (c.accepted) {
-            EXPECT_EQ(errors.size(), errors_before);
+            EXPECT_EQ(refused.reasons.size(), refusals_before);
             EXPECT_EQ(fs::status(installer_path()).permissions() & fs::perms::all,
                       fs::perms::owner_all);
         } else {
-            ASSERT_EQ(errors.size(), errors_before + 1);
-            EXPECT_NE(errors.back().find("Setup Tool"), std::string::npos) << errors.back();
+            ASSERT_EQ(refused.reasons.size(), refusals_before + 1);
+            EXPECT_FALSE(refused.reasons.back().empty());
         }
     }
+}
+
+TEST_F(DownloadTest, ALinkWithABlankOrABarIsSentEncodedAndLoads) {
+    ASSERT_TRUE(download(server.url("/Setup Tool|2.sh")));
+    EXPECT_EQ(read_file(installer_path()), "named oddly");
+    EXPECT_EQ(server.request_count("/Setup Tool|2.sh"), 1);
+}
+
+TEST_F(DownloadTest, RefusesARedirectFromATrustedLinkToAnUntrustedAddress) {
+    EXPECT_FALSE(download(server.url("/elsewhere")));
+    EXPECT_FALSE(fs::exists(installer_path()));
+    ASSERT_EQ(refused.reasons.size(), 1u);
+    EXPECT_NE(refused.reasons.back().find("untrusted address"), std::string::npos)
+        << refused.reasons.back();
+    EXPECT_EQ(server.request_count("/chunked"), 0);
 }
 
 TEST_F(DownloadTest, LogsTheStartAndOnlyAnAcceptedEnd) {
@@ -242,43 +273,26 @@ TEST_F(DownloadTest, APlainFileWhereTheFolderBelongsFailsTheDownloadAndStays) {
     EXPECT_FALSE(download(server.url("/chunked")));
 
     EXPECT_EQ(read_file(folder), "not a folder");
-    ASSERT_EQ(log.texts_at("error").size(), 1u);
+    EXPECT_EQ(refused.reasons.size(), 1u);
     EXPECT_EQ(server.request_count("/chunked"), 1);
 }
 
-TEST_F(DownloadTest, RefusesUntrustedLinksWithoutAnyRequest) {
-    for (const char* link :
-         {"http://installers.example/setup.exe", "ftp://127.0.0.1/setup.exe", "file:///bin/sh"}) {
+TEST_F(DownloadTest, RefusesUntrustedOrUnparseableLinksWithoutAnyRequest) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"http://installers.example/setup.exe", "neither https nor on this machine"},
+        {"ftp://127.0.0.1/setup.exe", "not an http or https address"},
+        {"file:///bin/sh", "not an http or https address"},
+        {"http://exa mple.com/setup.exe", "cannot be parsed"},
+    };
+    for (const auto& [link, reason] : cases) {
         SCOPED_TRACE(link);
-        const auto errors_before = log.texts_at("error").size();
+        const auto refusals_before = refused.reasons.size();
         EXPECT_FALSE(download(link));
-        EXPECT_EQ(log.texts_at("error").size(), errors_before + 1);
+        ASSERT_EQ(refused.reasons.size(), refusals_before + 1);
+        EXPECT_NE(refused.reasons.back().find(reason), std::string::npos) << refused.reasons.back();
     }
     EXPECT_TRUE(download_lines().empty());
     EXPECT_FALSE(fs::exists(installer_path().parent_path()));
-}
-
-TEST(TrustedDownloadLink, HttpsAnywhereButPlainHttpOnlyFromThisMachine) {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"https://cdn.example/setup.exe", true},
-        {"HTTPS://cdn.example/setup.exe", true},
-        {"http://127.0.0.1:8080/setup.exe", true},
-        {"http://127.45.6.7/setup.exe", true},
-        {"http://localhost/setup.exe", true},
-        {"http://LocalHost:9000/setup.exe", true},
-        {"http://[::1]:8080/setup.exe", true},
-        {"http://cdn.example/setup.exe", false},
-        {"http://10.0.0.1/setup.exe", false},
-        {"http://127.0.0.1.cdn.example/setup.exe", false},
-        {"http://localhost.cdn.example/setup.exe", false},
-        {"ftp://127.0.0.1/setup.exe", false},
-        {"file:///tmp/setup.exe", false},
-        {"setup.exe", false},
-        {"", false},
-    };
-    for (const auto& [link, trusted] : cases) {
-        EXPECT_EQ(is_trusted_download_link(link), trusted) << link;
-    }
 }
 
 }  // namespace

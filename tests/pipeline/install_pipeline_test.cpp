@@ -4,16 +4,22 @@
 
 #include <QCoro/QCoroTimer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "app/app.hpp"
 #include "event_loop.hpp"
 #include "log_capture.hpp"
 #include "loopback_server.hpp"
+#include "scratch_home.hpp"
+#include "toolkit/app_runner.hpp"
 #include "toolkit/page.hpp"
 
 namespace velmora::testing {
@@ -30,8 +36,6 @@ using namespace std::chrono_literals;
 using testing::LogCapture;
 using testing::run_task;
 
-const std::string IDLE_STATUS = "Подключение к серверу";
-
 void write_file(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -41,21 +45,6 @@ bool shell_has_ended(long pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string field, command, state;
     return !(stat >> field >> command >> state) || state == "Z";
-}
-
-std::shared_ptr<toolkit::Text> status_of(const App& app) {
-    const auto row = toolkit::control_cast<toolkit::Row>(app.progress_bar->content());
-    return toolkit::control_cast<toolkit::Text>(row->controls().at(0));
-}
-
-std::shared_ptr<toolkit::ProgressBar> bar_of(const App& app) {
-    const auto row = toolkit::control_cast<toolkit::Row>(app.progress_bar->content());
-    return toolkit::control_cast<toolkit::ProgressBar>(row->controls().at(1));
-}
-
-std::shared_ptr<toolkit::Checkbox> checkbox_of(const Program& program) {
-    const auto tile = toolkit::control_cast<toolkit::ListTile>(program.card->content());
-    return toolkit::control_cast<toolkit::Checkbox>(tile->trailing());
 }
 
 struct Sleep {
@@ -85,7 +74,7 @@ struct FakeClock {
 };
 
 QCoro::Task<> fake_sleep(FakeClock* clock, std::chrono::milliseconds duration) {
-    clock->asked.push_back({duration, status_of(*clock->app)->value()});
+    clock->asked.push_back({duration, clock->app->progress_overlay.status->value()});
     if (clock->on_sleep) {
         clock->on_sleep(clock->asked.back());
     }
@@ -99,12 +88,14 @@ enum class Installer {
     stays,            // runs until released
     replaces_itself,  // leaves a non-empty folder where its file was
     missing,          // not served: the download is refused with 404
+    endless,          // its body comes slowly and never ends
 };
 
 struct Entry {
     std::string name;
     std::string install_args;
     Installer installer;
+    std::string extension = "sh";  // of the download link
 };
 
 // How a shell started one installer, as the installer saw it.
@@ -112,6 +103,7 @@ struct Started {
     std::string name;
     long shell_pid;
     std::string command_line;
+    std::string own_path;  // its $0
 };
 
 class InstallPipelineTest : public ::testing::Test {
@@ -122,6 +114,7 @@ class InstallPipelineTest : public ::testing::Test {
     }
     // Installers outlive their terminated shells: let them go before their folder does.
     void TearDown() override {
+        streaming = false;
         write_file(root() / "release-all", "");
         testing::run_until([this] {
             const auto runs = started();
@@ -133,21 +126,24 @@ class InstallPipelineTest : public ::testing::Test {
 
     fs::path root() const { return fs::path(scratch.path().toStdString()); }
     fs::path module_dir() const { return root() / "module"; }
-    fs::path installer_path(const std::string& name) const {
-        return module_dir() / "downloads" / (name + ".sh");
+    fs::path installer_path(const std::string& name, const std::string& extension = "sh") const {
+        return module_dir() / "downloads" / (name + "." + extension);
     }
 
     std::string script(const Entry& entry) const {
         const std::string marker = (root() / ("exited-" + entry.name)).string();
         std::ostringstream text;
         text << "#!/bin/sh\n"
-             << "printf '%s\\t%s\\t%s\\n' '" << entry.name << "' \"$PPID\" "
-             << "\"$(tr '\\0' '\\n' < /proc/$PPID/cmdline | sed -n 3p)\" >> '"
+             << "printf '%s\\t%s\\t%s\\t%s\\n' '" << entry.name << "' \"$PPID\" "
+             << "\"$(tr '\\0' '\\n' < /proc/$PPID/cmdline | sed -n 3p)\" \"$0\" >> '"
              << (root() / "started.txt").string() << "'\n";
         if (entry.installer == Installer::stays) {
+            text << "before=$(cksum < \"$0\")\n";
             text << "i=0\nwhile [ ! -e '" << (root() / ("release-" + entry.name)).string()
                  << "' ] && [ ! -e '" << (root() / "release-all").string()
-                 << "' ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i + 1)); done\n";
+                 << "' ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i + 1)); done\n"
+                 << "printf '%s\\t%s\\n' \"$before\" \"$(cksum < \"$0\")\" >> '"
+                 << (root() / "checksums.txt").string() << "'\n";
         }
         if (entry.installer == Installer::replaces_itself) {
             text << "rm -f \"$0\" && mkdir \"$0\" && : > \"$0/left-behind\"\n";
@@ -156,8 +152,8 @@ class InstallPipelineTest : public ::testing::Test {
         return text.str();
     }
 
-    static std::string installer_route(std::size_t index) {
-        return "/installers/" + std::to_string(index) + ".sh";
+    static std::string installer_route(std::size_t index, const std::string& extension) {
+        return "/installers/" + std::to_string(index) + "." + extension;
     }
 
     std::string catalogue(const std::vector<Entry>& entries) const {
@@ -169,17 +165,37 @@ class InstallPipelineTest : public ::testing::Test {
                 {"version", "1.0"},
                 {"icon_url", server.url("/icons/none.png")},
                 {"install_args", entries[i].install_args},
-                {"download_link", server.url(installer_route(i))},
+                {"download_link", server.url(installer_route(i, entries[i].extension))},
             };
         }
         return nlohmann::ordered_json{{"Tools", category}}.dump();
     }
 
     void start(const std::vector<Entry>& entries, int timeout_cycles = 5) {
+        serve(entries);
+        app = make_app(fake_clock(), timeout_cycles, page);
+        clock.app = app.get();
+        ASSERT_EQ(app->programs.size(), entries.size());
+    }
+
+    void serve(const std::vector<Entry>& entries) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].installer != Installer::missing) {
+            if (entries[i].installer == Installer::endless) {
                 server.server().Get(
-                    installer_route(i),
+                    "/installers/" + std::to_string(i) + R"(\..*)",
+                    [this](const httplib::Request&, httplib::Response& res) {
+                        res.set_content_provider(
+                            1 << 30, "application/octet-stream",
+                            [this](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                const std::string chunk(1024, '#');
+                                std::this_thread::sleep_for(5ms);  // pacing, not waiting
+                                return streaming && sink.write(chunk.data(), chunk.size());
+                            });
+                    });
+            } else if (entries[i].installer != Installer::missing) {
+                // A pattern: the extension may hold anything.
+                server.server().Get(
+                    "/installers/" + std::to_string(i) + R"(\..*)",
                     [body = script(entries[i])](const httplib::Request&, httplib::Response& res) {
                         res.set_content(body, "application/octet-stream");
                     });
@@ -191,20 +207,69 @@ class InstallPipelineTest : public ::testing::Test {
                                 res.set_content(catalogue(entries), "application/json");
                             });
         server.start();
+    }
 
+    using Sleeper = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
+
+    Sleeper fake_clock() {
+        return [this](std::chrono::milliseconds duration) {
+            return fake_sleep(&clock, duration);
+        };
+    }
+
+    // One more window on the same catalogue and the same module folder.
+    std::shared_ptr<App> make_app(Sleeper sleep, int timeout_cycles, toolkit::Page& window) {
+        auto made = std::make_shared<App>(services(std::move(sleep), timeout_cycles));
+        run_task(made->main(window));
+        return made;
+    }
+
+    AppServices services(Sleeper sleep, int timeout_cycles) const {
         AppServices services;
         services.base_api_url = server.url("/api/v1/installers");
         services.silent_installation_icon_url = server.url("/icons/auto.png");
         services.module_dir = module_dir();
-        services.sleep = [this](std::chrono::milliseconds duration) {
-            return fake_sleep(&clock, duration);
-        };
+        services.sleep = std::move(sleep);
         services.installation_timeout_cycles = timeout_cycles;
         services.http_inactivity_timeout = 5s;
-        app = std::make_unique<App>(std::move(services));
+        return services;
+    }
+
+    // Runs an App in the runner's own window, ticks `names` and installs them, and closes
+    // the window once `close_when` holds; returns when the runner does.
+    void install_and_close(const std::vector<Entry>& entries, const std::vector<std::string>& names,
+                           std::function<bool()> close_when) {
+        serve(entries);
+        app = std::make_shared<App>(services(fake_clock(), 300));
         clock.app = app.get();
-        run_task(app->main(page));
-        ASSERT_EQ(app->programs.size(), entries.size());
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [this, close_when] {
+            const toolkit::Page* window = app->page.get();
+            if (window && close_when()) {
+                window->window()->close();
+            }
+        });
+        closer.start(5);
+        toolkit::run_app(
+            [this, names](toolkit::Page& window) { return install_in(window, names); });
+    }
+
+    QCoro::Task<> install_in(toolkit::Page& window, std::vector<std::string> names) {
+        co_await app->main(window);
+        for (const auto& name : names) {
+            const auto ticked = program(name);
+            ticked->checkbox->value = true;
+            // Named: GCC 12 destroys a braced temporary of a co_await expression twice.
+            const toolkit::ControlEvent change{ticked->checkbox};
+            co_await ticked->on_selection_changed(change);
+        }
+        const toolkit::ControlEvent click{app->install_button};
+        co_await app->install_programs(click);
+    }
+
+    bool downloads_empty() const {
+        const fs::path folder = module_dir() / "downloads";
+        return !fs::exists(folder) || fs::is_empty(folder);
     }
 
     std::shared_ptr<Program> program(const std::string& name) const {
@@ -218,7 +283,7 @@ class InstallPipelineTest : public ::testing::Test {
 
     void tick(const std::vector<std::string>& names) {
         for (const auto& name : names) {
-            const auto checkbox = checkbox_of(*program(name));
+            const auto checkbox = program(name)->checkbox;
             checkbox->value = true;
             run_task(program(name)->on_selection_changed({checkbox}));
         }
@@ -280,7 +345,8 @@ class InstallPipelineTest : public ::testing::Test {
             std::string pid;
             std::getline(fields, entry.name, '\t');
             std::getline(fields, pid, '\t');
-            std::getline(fields, entry.command_line);
+            std::getline(fields, entry.command_line, '\t');
+            std::getline(fields, entry.own_path);
             entry.shell_pid = std::stol(pid);
             result.push_back(entry);
         }
@@ -310,17 +376,18 @@ class InstallPipelineTest : public ::testing::Test {
     }
 
     bool is_ticked(const std::string& name) const {
-        return program(name)->selected && checkbox_of(*program(name))->value();
+        return program(name)->selected && program(name)->checkbox->value();
     }
 
     void expect_idle_after_run(const std::string& button_text, bool disabled) const {
         EXPECT_FALSE(app->progress_bar->visible());
-        EXPECT_EQ(status_of(*app)->value(), IDLE_STATUS);
+        EXPECT_EQ(app->progress_overlay.status->value(), ProgressOverlay::IDLE_STATUS);
         EXPECT_EQ(app->install_button->text(), button_text);
         EXPECT_EQ(app->install_button->disabled(), disabled);
     }
 
     QTemporaryDir scratch;
+    std::atomic<bool> streaming = true;  // endless bodies stop once the test is over
     testing::LoopbackServer server;
     LogCapture log;
     FakeClock clock;
@@ -328,7 +395,7 @@ class InstallPipelineTest : public ::testing::Test {
     std::string starting;          // the installer whose start is awaited
     std::function<bool()> ending;  // the installer being let go, while its shell goes
     toolkit::Page page;
-    std::unique_ptr<App> app;
+    std::shared_ptr<App> app;
 };
 
 const std::vector<Entry> four_programs = {
@@ -346,13 +413,15 @@ TEST_F(InstallPipelineTest, InstallsSilentProgramsFirstWithTheirExactCommandLine
 
     const auto runs = started();
     ASSERT_EQ(names_started(), (std::vector<std::string>{"Bravo", "Delta", "Alpha", "Charlie"}));
-    const auto quoted = [this](const std::string& name) {
-        return "\"" + installer_path(name).string() + "\"";
-    };
-    EXPECT_EQ(runs[0].command_line, quoted("Bravo") + "  ");
-    EXPECT_EQ(runs[1].command_line, quoted("Delta") + " /S --lang ru");
-    EXPECT_EQ(runs[2].command_line, quoted("Alpha") + " ");
-    EXPECT_EQ(runs[3].command_line, quoted("Charlie") + " ");
+    // The path reaches the shell as data, in a variable; the arguments follow as they are.
+    const std::string path = "\"$VELMORA_INSTALLER\"";
+    EXPECT_EQ(runs[0].command_line, path + "  ");
+    EXPECT_EQ(runs[1].command_line, path + " /S --lang ru");
+    EXPECT_EQ(runs[2].command_line, path + " ");
+    EXPECT_EQ(runs[3].command_line, path + " ");
+    for (const auto& run : runs) {
+        EXPECT_EQ(run.own_path, installer_path(run.name).string());
+    }
     const std::vector<Sleep> expected_sleeps = {
         {1s, "Автоматическая установка Bravo"},
         {1s, "Автоматическая установка Delta"},
@@ -364,7 +433,7 @@ TEST_F(InstallPipelineTest, InstallsSilentProgramsFirstWithTheirExactCommandLine
         EXPECT_FALSE(is_ticked(entry.name)) << entry.name;
         EXPECT_FALSE(fs::exists(installer_path(entry.name))) << entry.name;
     }
-    EXPECT_EQ(bar_of(*app)->value(), std::nullopt);
+    EXPECT_EQ(app->progress_overlay.bar->value(), std::nullopt);
     expect_idle_after_run("Установить 0 программ", true);
 }
 
@@ -499,7 +568,9 @@ TEST_F(InstallPipelineTest, AFailingTurnEndsThatProgramOnlyAndTheRunEndsCleanly)
     install();
 
     EXPECT_TRUE(started().empty());
-    EXPECT_EQ(log.texts_at("error").size(), 2u);
+    const auto errors = log.texts_at("error");
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0].rfind("Installing without a lock on ", 0), 0u) << errors[0];
     const std::vector<Sleep> expected_sleeps = {
         {3s, "Не удалось установить Mike"},
         {3s, "Не удалось установить November"},
@@ -541,17 +612,170 @@ TEST_F(InstallPipelineTest, AClickWithNothingTickedOnlyShowsAndHidesTheOverlay) 
 }
 
 TEST_F(InstallPipelineTest, AnUnexpectedFailureStillRestoresTheWindowAndIsPassedOn) {
-    start({{"Quebec", "", Installer::quick}});
+    start({{"Quebec", "", Installer::stays}});
     tick({"Quebec"});
-    program("Quebec")->card->content = std::make_shared<toolkit::Text>();
+    clock.on_sleep = [](const Sleep&) {
+        throw std::logic_error("the clock broke");
+    };
 
     EXPECT_THROW(install(), std::logic_error);
 
     expect_idle_after_run("Установить 1 программу", false);
+    EXPECT_FALSE(fs::exists(installer_path("Quebec")));
     // The run is over, so the next click starts one.
     EXPECT_THROW(install(), std::logic_error);
     const auto lines = log.texts_at("debug");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Started processing Quebec"), 2);
+}
+
+TEST_F(InstallPipelineTest, ShellSyntaxInANameOrALinkIsRunAsTheInstallersOwnLiteralPath) {
+    const testing::ScratchHome home;
+    const std::vector<Entry> entries = {
+        {"$(cd ..;touch PWNED)", "", Installer::quick},
+        {"`touch PWNED`", "/S", Installer::quick},
+        {"Prog $HOME ${PATH} $0 $$", "", Installer::quick},
+        {"%PATH% !PATH! ^&", "", Installer::quick},
+        {"Ext", "", Installer::quick, "$(cd;touch$IFS'PWNED_EXT')"},
+    };
+    start(entries);
+    std::vector<std::string> names;
+    for (const auto& entry : entries) {
+        names.push_back(entry.name);
+    }
+    tick(names);
+
+    install();
+
+    const auto runs = started();
+    ASSERT_EQ(runs.size(), entries.size());
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        const auto run = std::find_if(runs.begin(), runs.end(),
+                                      [&](const Started& r) { return r.name == entry.name; });
+        ASSERT_NE(run, runs.end());
+        EXPECT_EQ(run->own_path, installer_path(entry.name, entry.extension).string());
+        EXPECT_FALSE(is_ticked(entry.name));
+    }
+    EXPECT_EQ(home.traces(), std::vector<std::string>());
+    EXPECT_TRUE(log.texts_at("error").empty());
+}
+
+TEST_F(InstallPipelineTest, ALineBreakInANameIsEscapedInTheLog) {
+    const std::string name = "Evil\n2026-12-30 12:00:00.000 [error] forged\x1b[2K";
+    start({{name, "/S", Installer::missing}});
+    tick({name});
+
+    install();
+
+    const std::string escaped = "Evil\\n2026-12-30 12:00:00.000 [error] forged\\x1b[2K";
+    EXPECT_TRUE(log.contains("debug", "Started processing " + escaped));
+    EXPECT_TRUE(log.contains("debug", "Downloading installer for " + escaped));
+    const auto errors = log.texts_at("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Failed to download installer for " + escaped + ": ", 0), 0u)
+        << errors[0];
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.text.find_first_of("\n\x1b"), std::string::npos) << line.text;
+    }
+}
+
+TEST_F(InstallPipelineTest, ASecondWindowOnTheSameFolderWaitsUntilTheFirstRunHasEnded) {
+    start({{"Same", "", Installer::stays}});
+    toolkit::Page second_page;
+    // Its own short sleeps; a time limit it never reaches.
+    const auto second =
+        make_app([](std::chrono::milliseconds) -> QCoro::Task<> { co_await QCoro::sleepFor(1ms); },
+                 1'000'000, second_page);
+    const auto second_checkbox = second->programs.at(0)->checkbox;
+    second_checkbox->value = true;
+    run_task(second->programs.at(0)->on_selection_changed({second_checkbox}));
+    tick({"Same"});
+
+    // While the first window's installer runs, the second window's run is started; the
+    // installer is let go only once that run waits for the folder.
+    std::optional<QCoro::Task<>> second_run;
+    std::function<bool()> first_gone;
+    clock.on_sleep = [&](const Sleep&) {
+        if (!second_run) {
+            second_run = second->install_programs({});
+        }
+    };
+    clock.holds = [&] {
+        if (!first_gone) {
+            if (names_started().empty() ||
+                !log.contains("debug", "Waiting for another run using " +
+                                           (module_dir() / "downloads").string())) {
+                return true;
+            }
+            write_file(root() / "release-Same", "");
+            first_gone = until_gone("Same");
+        }
+        return !first_gone();
+    };
+
+    install();
+    ASSERT_TRUE(second_run.has_value());
+    run_task(std::move(*second_run));
+
+    const auto runs = started();
+    ASSERT_EQ(runs.size(), 2u);
+    for (const auto& run : runs) {
+        EXPECT_EQ(run.own_path, installer_path("Same").string());
+    }
+    // Each installer's file kept its bytes from its start to its end.
+    std::ifstream checksums(root() / "checksums.txt");
+    std::string before, after;
+    int checked = 0;
+    while (std::getline(checksums, before, '\t') && std::getline(checksums, after)) {
+        EXPECT_EQ(before, after);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
+    // The second run began its turn only after the first had ended.
+    const auto lines = log.texts_at("debug");
+    std::vector<std::size_t> starts;
+    std::size_t first_end = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == "Started processing Same") {
+            starts.push_back(i);
+        }
+        if (lines[i] == "Finished processing Same" && first_end == lines.size()) {
+            first_end = i;
+        }
+    }
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_LT(first_end, starts[1]);
+    EXPECT_FALSE(is_ticked("Same"));
+    EXPECT_FALSE(second->programs.at(0)->selected);
+    EXPECT_FALSE(fs::exists(installer_path("Same")));
+}
+
+// Closing the window mid-turn: the runner returns once the run has unwound, the turn's
+// installer is gone and nothing is logged as a failure (the sanitizer build also checks that
+// no coroutine frame is left behind).
+TEST_F(InstallPipelineTest, ClosingTheWindowDuringADownloadEndsTheRunAndLeavesNoFile) {
+    install_and_close({{"Sierra", "", Installer::endless}}, {"Sierra"},
+                      [this] { return app->progress_overlay.bar->value().has_value(); });
+
+    EXPECT_EQ(app->page.get(), nullptr);
+    EXPECT_TRUE(downloads_empty());
+    EXPECT_TRUE(started().empty());
+    EXPECT_TRUE(log.texts_at("error").empty());
+    EXPECT_TRUE(log.contains("debug", "the application stopped: the window is gone"));
+    EXPECT_FALSE(log.contains("debug", "Downloaded installer for Sierra"));
+}
+
+TEST_F(InstallPipelineTest, ClosingTheWindowDuringAnInstallersWaitEndsItsShellAndDeletesIt) {
+    install_and_close({{"Tango", "", Installer::stays}}, {"Tango"},
+                      [this] { return !names_started().empty(); });
+
+    EXPECT_EQ(app->page.get(), nullptr);
+    EXPECT_TRUE(downloads_empty());
+    EXPECT_EQ(names_started(), std::vector<std::string>{"Tango"});
+    EXPECT_TRUE(log.texts_at("error").empty());
+    EXPECT_TRUE(log.contains("debug", "Removed installer for Tango"));
+    EXPECT_FALSE(log.contains("debug", "Finished processing Tango"));
+    EXPECT_TRUE(log.contains("debug", "the application stopped: the window is gone"));
 }
 
 }  // namespace

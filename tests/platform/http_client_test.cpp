@@ -1,16 +1,16 @@
 // The HTTP client against loopback servers: statuses, headers, body reads, JSON, failures.
 #include "platform/http_client.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QSslConfiguration>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -18,11 +18,15 @@
 
 #include "event_loop.hpp"
 #include "loopback_server.hpp"
+#include "raw_server.hpp"
 
 namespace velmora::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using testing::RawConnection;
+using testing::RawServer;
 using testing::run_task;
 
 QCoro::Task<HttpResponse> get(HttpSession& session, const std::string& url) {
@@ -53,39 +57,23 @@ QCoro::Task<ReadResult> read_all(HttpResponse& response, qint64 max_bytes) {
     co_return result;
 }
 
-QCoro::Task<std::string> status_and_body(std::string url) {
-    HttpSession session;
+// The text of the ConnectionError the task ends with; a note when it ends otherwise.
+template <class T>
+std::string connection_error_of(QCoro::Task<T> task) {
+    try {
+        run_task(std::move(task));
+    } catch (const ConnectionError& error) {
+        return error.what();
+    }
+    return "(no ConnectionError)";
+}
+
+QCoro::Task<std::string> status_and_body(std::string url, HttpSettings settings = {}) {
+    HttpSession session(std::move(settings));
     HttpResponse response = co_await session.get(url);
     const ReadResult result = co_await read_all(response, 1 << 16);
     co_return std::to_string(response.status()) + " " + result.body;
 }
-
-// A raw TCP server on the test's own event loop, for replies httplib will not send.
-class RawServer {
-  public:
-    explicit RawServer(std::function<void(QTcpSocket&)> on_request)
-        : on_request_(std::move(on_request)) {
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    // Answers once the request's header block is in.
-                    if (socket->property("answered").toBool() ||
-                        !socket->peek(1 << 16).contains("\r\n\r\n")) {
-                        return;
-                    }
-                    socket->setProperty("answered", true);
-                    on_request_(*socket);
-                });
-            }
-        });
-        server_.listen(QHostAddress::LocalHost);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()); }
-
-  private:
-    QTcpServer server_;
-    std::function<void(QTcpSocket&)> on_request_;
-};
 
 TEST(HttpClient, StatusesKeepTheirBodyReadable) {
     testing::LoopbackServer server;
@@ -126,13 +114,20 @@ TEST(HttpClient, HeadersAreLookedUpWithoutRegardToCase) {
 
 TEST(HttpClient, RedirectsAreFollowedToTheFinalReply) {
     testing::LoopbackServer server;
-    server.server().Get("/old", [](const auto&, auto& reply) { reply.set_redirect("/new", 301); });
+    server.server().Get("/old", [](const auto&, auto& reply) {
+        reply.set_header("X-Hop", "old");
+        reply.set_redirect("/new", 301);
+    });
     server.server().Get("/new", [](const auto&, auto& reply) { reply.set_redirect("/final"); });
     server.server().Get(
         "/final", [](const auto&, auto& reply) { reply.set_content("arrived", "text/plain"); });
     server.server().Get("/loop", [](const auto&, auto& reply) { reply.set_redirect("/loop"); });
     server.start();
     EXPECT_EQ(run_task(status_and_body(server.url("/old"))), "200 arrived");
+    HttpSession session;
+    const HttpResponse response = run_task(get(session, server.url("/old")));
+    EXPECT_EQ(response.url(), server.url("/final"));
+    EXPECT_FALSE(response.has_header("X-Hop"));  // the headers are the final reply's only
     EXPECT_THROW(run_task(status_and_body(server.url("/loop"))), ConnectionError);
 }
 
@@ -184,6 +179,48 @@ class TlsServer {
     int port_ = 0;
 };
 
+TEST(HttpClient, LinksGoOutAsABrowserSendsThem) {
+    testing::LoopbackServer server;
+    std::mutex mutex;
+    std::vector<std::string> targets;
+    server.server().Get(".*", [&](const httplib::Request& request, auto& reply) {
+        const std::lock_guard lock(mutex);
+        targets.push_back(request.target);
+        reply.set_content("ok", "text/plain");
+    });
+    server.start();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/setup tool.sh", "/setup%20tool.sh"},
+        {"/a|b.sh", "/a%7Cb.sh"},
+        {"/already%20encoded.sh", "/already%20encoded.sh"},
+        {"/get?name=a b|c", "/get?name=a%20b%7Cc"},
+    };
+    for (const auto& [path, sent] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(run_task(status_and_body(server.url(path))), "200 ok");
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(targets.back(), sent);
+    }
+}
+
+// Code may only come from https or this machine: a hop elsewhere is refused before its
+// request. 0.0.0.0 reaches this machine on Linux, but it is not one of its trusted names.
+TEST(HttpClient, ACodeOnlySessionRefusesARedirectToAnUntrustedAddress) {
+    testing::LoopbackServer server;
+    server.server().Get("/go", [&server](const auto&, auto& reply) {
+        reply.set_redirect("http://0.0.0.0:" + std::to_string(server.port()) + "/target");
+    });
+    server.server().Get("/target",
+                        [](const auto&, auto& reply) { reply.set_content("code", "text/plain"); });
+    server.start();
+    HttpSettings code_only;
+    code_only.code_only = true;
+    EXPECT_THAT(connection_error_of(status_and_body(server.url("/go"), code_only)),
+                HasSubstr("redirected to an untrusted address"));
+    EXPECT_EQ(server.request_count("/target"), 0);
+    EXPECT_THROW(run_task(status_and_body("http://0.0.0.0:1/", code_only)), ConnectionError);
+}
+
 TEST(HttpClient, TlsCertificatesAreVerifiedAndHttpsNeverFallsBackToHttp) {
     TlsServer tls;
     if (tls.server() == nullptr) {
@@ -201,14 +238,10 @@ TEST(HttpClient, TlsCertificatesAreVerifiedAndHttpsNeverFallsBackToHttp) {
 
     EXPECT_THROW(run_task(status_and_body(tls.url("/"))), ConnectionError);
 
-    // Trusted from here on; set before any session of the trusted part connects.
-    const QSslConfiguration untrusted = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusted = untrusted;
-    trusted.addCaCertificates(tls.certificate_path());
-    QSslConfiguration::setDefaultConfiguration(trusted);
-    EXPECT_EQ(run_task(status_and_body(tls.url("/"))), "200 secret");
-    EXPECT_THROW(run_task(status_and_body(tls.url("/to-http"))), ConnectionError);
-    QSslConfiguration::setDefaultConfiguration(untrusted);
+    HttpSettings trusted;
+    trusted.certificate_authorities = tls.certificate_path().toStdString();
+    EXPECT_EQ(run_task(status_and_body(tls.url("/"), trusted)), "200 secret");
+    EXPECT_THROW(run_task(status_and_body(tls.url("/to-http"), trusted)), ConnectionError);
     EXPECT_EQ(plain.request_count("/"), 0);
 }
 
@@ -251,45 +284,68 @@ TEST(HttpClient, ReadRefusesANonPositiveCount) {
     EXPECT_EQ(run_task(response.read(10)), QByteArray("x"));
 }
 
-std::string unused_port_url() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return "http://127.0.0.1:" + std::to_string(probe.serverPort()) + "/";
-}
-
 TEST(HttpClient, UnreachableOrInvalidAddressesAreConnectionErrors) {
     const std::vector<std::string> addresses = {
-        unused_port_url(),
-        "http://velmora-no-such-host.invalid/",
-        "ftp://127.0.0.1/file",
-        "not an address",
-        "",
+        testing::unused_port_url() + "/", "http://velmora-no-such-host.invalid/",
+        "ftp://127.0.0.1/file",           "not an address",
+        "http://exa mple.com/",           "",
     };
     for (const auto& address : addresses) {
         SCOPED_TRACE(address);
         HttpSession session;
-        try {
-            run_task(get(session, address));
-            ADD_FAILURE() << "no error";
-        } catch (const ConnectionError& error) {
-            EXPECT_NE(std::string(error.what()).find(address), std::string::npos) << error.what();
-        }
+        EXPECT_THAT(connection_error_of(get(session, address)), HasSubstr(address));
     }
 }
 
-TEST(HttpClient, ABodyClosedShortOfItsLengthFailsAfterItsBytes) {
-    RawServer server([](QTcpSocket& socket) {
-        socket.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
-        socket.write(QByteArray(40, 'x'));
-        socket.disconnectFromHost();
+// Bodies at odds with their framing: the bytes that came are handed out, then the failure.
+// A body that ends with the connection is whole only without length and chunks.
+TEST(HttpClient, ABodyAtOddsWithItsFramingFailsAfterItsBytes) {
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        std::string delivered;
+    };
+    const std::vector<Case> cases = {
+        {"short of its content-length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + QByteArray(40, 'x'),
+         std::string(40, 'x')},
+        {"chunked without its terminating chunk",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nbb8\r\n" + QByteArray(3000, 'y') +
+             "\r\n",
+         std::string(3000, 'y')},
+        {"longer than its content-length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n" + QByteArray(30, 'z'),
+         std::string(10, 'z')},
+    };
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        RawServer server([&test_case](RawConnection& connection) {
+            connection.write(test_case.reply);
+            connection.close_after_writes();
+        });
+        HttpSession session;
+        HttpResponse response = run_task(get(session, server.url()));
+        EXPECT_EQ(response.status(), 200);
+        const ReadResult result = run_task(read_all(response, 16));
+        EXPECT_EQ(result.body, test_case.delivered);
+        ASSERT_TRUE(result.failure.has_value());
+        EXPECT_NE(result.failure->find(server.url()), std::string::npos) << *result.failure;
+    }
+}
+
+TEST(HttpClient, AHeaderBlockPastItsCapIsRefusedAtOnce) {
+    testing::LoopbackServer server;
+    server.server().Get("/", [](const auto&, auto& reply) {
+        for (int i = 0; i < 2048; ++i) {
+            reply.set_header("X-Filler-" + std::to_string(i), std::string(1000, 'h'));
+        }
+        reply.set_content("body", "text/plain");
     });
-    HttpSession session;
-    HttpResponse response = run_task(get(session, server.url()));
-    EXPECT_EQ(response.status(), 200);
-    const ReadResult result = run_task(read_all(response, 16));
-    EXPECT_EQ(result.body, std::string(40, 'x'));
-    ASSERT_TRUE(result.failure.has_value());
-    EXPECT_NE(result.failure->find(server.url()), std::string::npos) << *result.failure;
+    server.start();
+    // Far longer than the test's own time-out, so only the cap can end it in time.
+    HttpSession session(std::chrono::minutes(10));
+    EXPECT_THAT(connection_error_of(get(session, server.url("/"))),
+                HasSubstr("headers are larger than"));
 }
 
 // A server that goes silent before the headers or in the middle of the body.
@@ -305,7 +361,8 @@ TEST(HttpClient, ASilentServerFailsAfterTheInactivityTimeout) {
     };
     for (const Case& test_case : cases) {
         SCOPED_TRACE(test_case.name);
-        RawServer server([&test_case](QTcpSocket& socket) { socket.write(test_case.sent); });
+        RawServer server(
+            [&test_case](RawConnection& connection) { connection.write(test_case.sent); });
         HttpSession session(300ms);
         if (!test_case.headers_arrive) {
             EXPECT_THROW(run_task(get(session, server.url()), 5s), ConnectionError);
@@ -320,11 +377,11 @@ TEST(HttpClient, ASilentServerFailsAfterTheInactivityTimeout) {
 }
 
 TEST(HttpClient, ATransferThatKeepsMovingOutlivesTheInactivityTimeout) {
-    RawServer server([](QTcpSocket& socket) {
-        socket.write("HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n");
-        auto* timer = new QTimer(&socket);
-        QObject::connect(timer, &QTimer::timeout, &socket, [&socket, timer] {
-            socket.write("x");
+    RawServer server([](RawConnection& connection) {
+        connection.write("HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n");
+        auto* timer = new QTimer(&connection);
+        QObject::connect(timer, &QTimer::timeout, &connection, [&connection, timer] {
+            connection.write("x");
             if (timer->property("sent").toInt() == 7) {
                 timer->stop();
             }
@@ -372,9 +429,9 @@ TEST(HttpClient, JsonFailuresAreTold) {
         EXPECT_THROW(run_task(response.json()), JsonBodyError);
     }
     // Cut short, the body is a connection failure, not bad JSON.
-    RawServer short_server([](QTcpSocket& socket) {
-        socket.write("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"a\": 1");
-        socket.disconnectFromHost();
+    RawServer short_server([](RawConnection& connection) {
+        connection.write("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"a\": 1");
+        connection.close_after_writes();
     });
     HttpSession session;
     HttpResponse response = run_task(get(session, short_server.url()));
@@ -382,8 +439,9 @@ TEST(HttpClient, JsonFailuresAreTold) {
 }
 
 TEST(HttpClient, AClosedResponseAbortsAPendingRead) {
-    RawServer server(
-        [](QTcpSocket& socket) { socket.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n"); });
+    RawServer server([](RawConnection& connection) {
+        connection.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+    });
     HttpSession session;
     auto response = std::make_unique<HttpResponse>(run_task(get(session, server.url())));
     bool resumed = false;
@@ -398,8 +456,8 @@ TEST(HttpClient, AClosedResponseAbortsAPendingRead) {
 }
 
 TEST(HttpClient, AResponseOutlivingItsSessionFailsCleanly) {
-    RawServer server([](QTcpSocket& socket) {
-        socket.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
+    RawServer server([](RawConnection& connection) {
+        connection.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
     });
     auto session = std::make_unique<HttpSession>();
     HttpResponse response = run_task(get(*session, server.url()));

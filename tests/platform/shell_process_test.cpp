@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "event_loop.hpp"
+#include "scratch_home.hpp"
 
 namespace velmora::platform {
 namespace {
@@ -63,6 +64,43 @@ TEST(ShellProcess, TheLineReachesTheShellUnchanged) {
         ASSERT_TRUE(testing::run_until([&] { return process->has_ended(); }, 5s));
         EXPECT_EQ(file_text(output), test_case.expected);
     }
+}
+
+TEST(ShellProcess, APathGivenAsDataReachesTheProgramLiterally) {
+    const testing::ScratchHome scratch;
+    const QString output = scratch.root() + QStringLiteral("/seen");
+    const std::vector<std::string> file_names = {
+        "$(cd ..;touch PWNED).sh",
+        "`touch PWNED`.sh",
+        "Prog $HOME ${PATH} $0 $$.sh",
+        "setup.$(cd;touch$IFS'PWNED_EXT')",
+        "%PATH% !PATH! ^& a.sh",
+        "say \"hi\" it's; touch PWNED_QUOTE.sh",
+        "line\nbreak & touch PWNED_LINE.sh",
+        "-n.sh",
+    };
+    for (const std::string& file_name : file_names) {
+        SCOPED_TRACE(file_name);
+        const std::string path = scratch.root().toStdString() + "/home/" + file_name;
+        QFile installer(QString::fromStdString(path));
+        ASSERT_TRUE(installer.open(QIODevice::WriteOnly));
+        installer.write("#!/bin/sh\nprintf '[%s]' \"$0\" \"$@\" > \"$SEEN\"\n");
+        installer.close();
+        installer.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+        // The arguments stay shell text: quoted by the shell's rules, split at blanks.
+        const auto process = ShellProcess::start(shell_reference("P") + " '$HOME' two",
+                                                 {{"P", path}, {"SEEN", output.toStdString()}});
+        ASSERT_TRUE(testing::run_until([&] { return process->has_ended(); }, 5s));
+
+        EXPECT_EQ(file_text(output), "[" + path + "][$HOME][two]");
+        EXPECT_EQ(scratch.traces(), std::vector<std::string>());
+        QFile::remove(output);
+    }
+}
+
+TEST(ShellProcess, AValueWithANulCharacterIsRefused) {
+    EXPECT_THROW(ShellProcess::start("true", {{"P", std::string("a\0b", 3)}}), ProcessStartError);
 }
 
 TEST(ShellProcess, ADroppedShellKeepsRunning) {

@@ -1,5 +1,10 @@
 #include "loopback_server.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <stdexcept>
 
@@ -8,8 +13,7 @@ namespace velmora::testing {
 LoopbackServer::LoopbackServer() {
     // One request per connection: a kept-alive connection would hold stop() for seconds.
     server_.set_keep_alive_max_count(1);
-    // Counted on arrival: the logger runs only once the response is written, after a
-    // client that gives up early may already have checked the count.
+    // Counted on arrival, before any reply: a client that has its reply sees the count.
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         std::lock_guard lock(mutex_);
         ++counts_[request.path];
@@ -53,6 +57,21 @@ int LoopbackServer::total_requests() const {
         total += count;
     }
     return total;
+}
+
+std::string unused_port_url() {
+    // Bound and closed again without listening, so that connecting to it is refused.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (probe < 0 || ::bind(probe, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("no free loopback port");
+    }
+    ::close(probe);
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 }
 
 }  // namespace velmora::testing

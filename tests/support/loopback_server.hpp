@@ -37,4 +37,7 @@ class LoopbackServer {
     std::map<std::string, int> counts_;
 };
 
+// "http://127.0.0.1:PORT" for a port that nothing listens on.
+std::string unused_port_url();
+
 }  // namespace velmora::testing

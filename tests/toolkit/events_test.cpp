@@ -1,5 +1,6 @@
 // Clicks and changes: what reaches the handlers, and what a failing handler costs.
 #include <QCoro/QCoroTimer>
+#include <QTabBar>
 #include <QTest>
 #include <QWindow>
 #include <array>
@@ -220,6 +221,36 @@ TEST_F(EventsTest, HandlerThrowingBeforeItsTaskIsLoggedToo) {
     add(button);
     click(*button);
     EXPECT_TRUE(log.contains("error", "click handler failed: no task"));
+}
+
+TEST_F(EventsTest, TabOpenedByAClickLogsItsOwnBadProperties) {
+    auto bad = make<tk::Container>();
+    bad->bgcolor = "not a colour";
+    auto strip = make<tk::TabStrip>();
+    strip->expand = true;
+    for (const auto& content : std::vector<tk::ControlPtr>{make<tk::Text>(), bad}) {
+        auto tab = make<tk::Tab>();
+        tab->text = "tab";
+        tab->content = content;
+        strip->tabs.edit().push_back(tab);
+    }
+    auto other = make<tk::Text>();
+    add(strip);
+    add(other);
+
+    LogCapture log;
+    auto* bar = tk::widget_of(*strip)->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    const QPoint at = bar->mapTo(page.window(), bar->tabRect(1).center());
+    QTest::mouseClick(page.window()->windowHandle(), Qt::LeftButton, {}, at);
+    settle();
+    ASSERT_NE(tk::widget_of(*bad), nullptr);  // the click opened the second tab
+    const auto errors = log.texts_at("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors.front().find("not a colour"), std::string::npos) << errors.front();
+
+    other->value = "unrelated";
+    EXPECT_NO_THROW(refresh(*other));
 }
 
 }  // namespace

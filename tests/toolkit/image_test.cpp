@@ -1,5 +1,7 @@
-// Pictures: one request per address, tint and fit, and bodies that must be refused.
+// Pictures: one request per address, tint and fit, the size they are decoded at, and
+// bodies that must be refused.
 #include <QImage>
+#include <fstream>
 
 #include "log_capture.hpp"
 #include "loopback_server.hpp"
@@ -21,10 +23,30 @@ std::string half_red_png() {
     return png_bytes(picture);
 }
 
+// Made once, on first use: making it takes a while and 125 MB for a moment.
+const std::string& black_5600_png() {
+    static const std::string black = png_picture(Qt::black, 5600);
+    return black;
+}
+
+std::string wide_red_png() {
+    QImage picture(1000, 500, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    return png_bytes(picture);
+}
+
 class ImageTest : public PageTest {
   protected:
     ImageTest() {
         serve("/icon.png", half_red_png());
+        serve("/with blank.png", half_red_png());
+        serve("/wide.png", wide_red_png());
+        // Made on first request only: making it takes a while and 125 MB for a moment.
+        server.server().Get(R"(/big(-\d+)?\.png)",
+                            [](const httplib::Request&, httplib::Response& reply) {
+                                static const std::string black = png_picture(Qt::black, 5600);
+                                reply.set_content(black, "image/png");
+                            });
         serve("/not-a-picture.png", "<html>not found</html>");
         serve("/huge.png", half_red_png() + std::string(11 * 1024 * 1024, '\0'));
         server.server().Get("/missing.png", [](const httplib::Request&, httplib::Response& reply) {
@@ -93,6 +115,58 @@ TEST_F(ImageTest, ContainKeepsProportionsInsideTheBox) {
     EXPECT_TRUE(near(pixel_of(*image, {5, 5}), Qt::white));
     EXPECT_TRUE(near(pixel_of(*image, {5, 20}), Qt::red));
     EXPECT_TRUE(near(pixel_of(*image, {5, 35}), Qt::white));
+}
+
+TEST_F(ImageTest, AnAddressWithABlankLoads) {
+    auto image = image_of("/with blank.png", 20, 10);
+    add(image);
+    ASSERT_TRUE(loaded());
+    EXPECT_TRUE(tk::shows_picture(*image));
+    EXPECT_EQ(server.request_count("/with blank.png"), 1);
+}
+
+TEST_F(ImageTest, APictureIsDecodedAtTheSizeItIsShown) {
+    auto image = image_of("/wide.png", 50, 50);
+    image->fit = tk::ImageFit::contain;
+    add(image);
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(tk::widget_of(*image)->sizeHint(), QSize(50, 25));
+    EXPECT_TRUE(near(pixel_of(*image, {25, 25}), Qt::red));
+}
+
+long resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// A 91 KB PNG that declares 5600x5600 pixels (125 MB decoded) is refused from its header,
+// alone or sixteen times over at distinct addresses.
+TEST_F(ImageTest, AnOversizedPictureIsRefusedWithoutGrowingMemory) {
+    constexpr int copies = 16;
+    black_5600_png();  // before the first measure
+    LogCapture log;
+    const long before_kib = resident_kib();
+    for (const int count : {1, copies}) {
+        SCOPED_TRACE(count);
+        auto list = make<tk::ListView>();
+        for (int i = 0; i < count; ++i) {
+            const std::string path = count == 1 ? "/big.png" : "/big-" + std::to_string(i) + ".png";
+            list->controls.edit().push_back(image_of(path, 48, 48));
+        }
+        add(list);
+        ASSERT_TRUE(loaded());
+        EXPECT_LT(resident_kib() - before_kib, 50 * 1024);
+    }
+    EXPECT_EQ(log.texts_at("warning").size(), static_cast<std::size_t>(copies + 1));
+    EXPECT_TRUE(log.contains("warning", "image " + server.url("/big.png") +
+                                            " not loaded: it declares 5600x5600 pixels, more "
+                                            "than 16777216"));
 }
 
 class RefusedBodies : public ImageTest, public ::testing::WithParamInterface<const char*> {};

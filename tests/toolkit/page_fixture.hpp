@@ -11,6 +11,7 @@
 #include "toolkit/controls.hpp"
 #include "toolkit/inspect.hpp"
 #include "toolkit/page.hpp"
+#include "toolkit/rendering/qt_color.hpp"
 
 namespace velmora::testing {
 

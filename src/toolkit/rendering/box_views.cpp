@@ -8,10 +8,6 @@ namespace velmora::toolkit::detail {
 
 namespace {
 
-int to_pixels(double length) {
-    return static_cast<int>(std::lround(std::max(length, 0.0)));
-}
-
 std::vector<QWidget*> widgets_of(const std::vector<View*>& views) {
     std::vector<QWidget*> widgets;
     widgets.reserve(views.size());
@@ -21,10 +17,6 @@ std::vector<QWidget*> widgets_of(const std::vector<View*>& views) {
         }
     }
     return widgets;
-}
-
-QWidget* first_widget(const std::vector<View*>& views) {
-    return views.empty() ? nullptr : views.front()->widget();
 }
 
 }  // namespace
@@ -86,12 +78,7 @@ RowView::RowView(ControlPtr control, View* parent, PageKey page, QWidget* host)
 void RowView::apply() {
     const Row& row = shown();
     const auto children = widgets_of(show_children(row.controls()));
-    while (QLayoutItem* item = layout_->takeAt(0)) {
-        delete item;
-    }
-    for (QWidget* child : children) {
-        layout_->addWidget(child);
-    }
+    refill(*layout_, children);
     layout_->set_gap(to_pixels(row.spacing()));
     layout_->set_wrap(row.wrap());
     layout_->invalidate();

@@ -1,11 +1,11 @@
-// Loading pictures over HTTP with a size cap, one request per address.
+// Loading pictures over HTTP with caps on the body and on the declared picture size.
 #include "toolkit/rendering/image_loader.hpp"
 
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
+#include <QImageReader>
+#include <algorithm>
+#include <chrono>
 
 #include "platform/logger.hpp"
 
@@ -13,7 +13,31 @@ namespace velmora::toolkit::detail {
 
 namespace {
 
-constexpr int transfer_timeout_ms = 30'000;
+using namespace std::chrono_literals;
+
+constexpr auto inactivity_timeout = 30s;
+constexpr qint64 read_bytes = 1 << 16;
+
+// The largest size any of the boxes shows, in device pixels; a box without a fixed width or
+// height bounds nothing in that direction.
+QSize shown_bound(const std::vector<QPointer<ImageBox>>& boxes) {
+    int width = 0;
+    int height = 0;
+    for (const auto& box : boxes) {
+        if (!box) {
+            continue;
+        }
+        const qreal ratio = box->devicePixelRatioF();
+        const QSize most = box->maximumSize();
+        const auto device = [ratio](int pixels) {
+            return pixels >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX
+                                             : static_cast<int>(std::ceil(pixels * ratio));
+        };
+        width = std::max(width, device(most.width()));
+        height = std::max(height, device(most.height()));
+    }
+    return {width, height};
+}
 
 }  // namespace
 
@@ -27,7 +51,12 @@ ImageLoader& ImageLoader::instance() {
 }
 
 ImageLoader::ImageLoader(QObject* parent)
-    : QObject(parent), network_(new QNetworkAccessManager(this)) {}
+    : QObject(parent), session_(std::make_unique<platform::HttpSession>(inactivity_timeout)) {}
+
+ImageLoader::~ImageLoader() {
+    *alive_ = false;
+    session_.reset();
+}
 
 void ImageLoader::show(const std::string& address, ImageBox* box) {
     if (address.empty()) {
@@ -41,54 +70,71 @@ void ImageLoader::show(const std::string& address, ImageBox* box) {
     }
     entry.waiting.emplace_back(box);
     if (inserted) {
-        start(address);
+        ++loading_;
+        load(address, alive_);
     }
 }
 
-void ImageLoader::start(const std::string& address) {
-    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != "http" && scheme != "https")) {
-        platform::logger().warn("image {} not loaded: not an http or https address", address);
-        complete(address, {});
-        return;
+QCoro::Task<> ImageLoader::load(std::string address, std::shared_ptr<bool> alive) {
+    std::optional<QByteArray> body = co_await fetch(address);
+    if (!*alive) {
+        co_return;
     }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(transfer_timeout_ms);
-    QNetworkReply* reply = network_->get(request);
-    ++loading_;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, address](qint64 received, qint64 total) {
-                         if (received > max_body_bytes || total > max_body_bytes) {
-                             platform::logger().warn("image {} not loaded: larger than {} bytes",
-                                                     address, max_body_bytes);
-                             reply->setProperty("velmora_oversized", true);
-                             reply->abort();
-                         }
-                     });
-    QObject::connect(reply, &QNetworkReply::finished, this,
-                     [this, reply, address] { finished(address, reply); });
-}
-
-void ImageLoader::finished(const std::string& address, QNetworkReply* reply) {
-    reply->deleteLater();
     --loading_;
-    if (reply->property("velmora_oversized").toBool()) {
-        complete(address, {});
-        return;
+    complete(address, body ? decode(address, std::move(*body)) : QImage());
+}
+
+QCoro::Task<std::optional<QByteArray>> ImageLoader::fetch(const std::string& address) {
+    auto& log = platform::logger();
+    // Only the session is touched across a suspension: the loader outlives it.
+    platform::HttpSession& session = *session_;
+    try {
+        platform::HttpResponse response = co_await session.get(address);
+        if (response.status() != 200) {
+            log.warn("image {} not loaded: the server answered with status {}", address,
+                     response.status());
+            co_return std::nullopt;
+        }
+        QByteArray body;
+        for (;;) {
+            const QByteArray chunk = co_await response.read(read_bytes);
+            if (chunk.isEmpty()) {
+                co_return body;
+            }
+            body += chunk;
+            if (body.size() > max_body_bytes) {
+                log.warn("image {} not loaded: larger than {} bytes", address, max_body_bytes);
+                co_return std::nullopt;
+            }
+        }
+    } catch (const platform::ConnectionError& error) {
+        log.warn("image {} not loaded: {}", address, error.what());
     }
-    if (reply->error() != QNetworkReply::NoError) {
-        platform::logger().warn("image {} not loaded: {}", address,
-                                reply->errorString().toStdString());
-        complete(address, {});
-        return;
+    co_return std::nullopt;
+}
+
+QImage ImageLoader::decode(const std::string& address, QByteArray body) const {
+    auto& log = platform::logger();
+    QBuffer device(&body);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device);
+    const QSize declared = reader.size();
+    if (declared.isValid()) {
+        if (static_cast<qint64>(declared.width()) * declared.height() > max_pixels) {
+            log.warn("image {} not loaded: it declares {}x{} pixels, more than {}", address,
+                     declared.width(), declared.height(), max_pixels);
+            return {};
+        }
+        const QSize bound = shown_bound(entries_.at(address).waiting);
+        if (declared.width() > bound.width() || declared.height() > bound.height()) {
+            reader.setScaledSize(declared.scaled(bound, Qt::KeepAspectRatio).expandedTo({1, 1}));
+        }
     }
-    const QByteArray body = reply->readAll();
-    QImage picture = QImage::fromData(body);
+    QImage picture = reader.read();
     if (picture.isNull()) {
-        platform::logger().warn("image {} not loaded: the body is not a picture", address);
+        log.warn("image {} not loaded: the body is not a picture", address);
     }
-    complete(address, std::move(picture));
+    return picture;
 }
 
 void ImageLoader::complete(const std::string& address, QImage picture) {

@@ -1,18 +1,20 @@
-// The one picture loader of the process: one request per distinct address, the result
-// (picture or failure) kept for every later image showing that address.
+// The one picture loader of the process: one request per distinct address through the
+// platform's HTTP client, the result (picture or failure) kept for every later image showing
+// that address. A picture is decoded at the size it is shown, never larger.
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/http_client.hpp"
 #include "toolkit/rendering/widgets.hpp"
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace velmora::toolkit::detail {
 
@@ -20,8 +22,11 @@ class ImageLoader : public QObject {
   public:
     // Larger bodies are refused.
     static constexpr qint64 max_body_bytes = 10 * 1024 * 1024;
+    // A picture whose header declares more pixels is refused before it is decoded.
+    static constexpr qint64 max_pixels = 4096 * 4096;
 
     static ImageLoader& instance();
+    ~ImageLoader() override;
 
     // Gives `box` the picture at `address` now or once it has loaded, if the box still
     // shows that address then; a failed load leaves the box empty.
@@ -38,11 +43,14 @@ class ImageLoader : public QObject {
     };
 
     explicit ImageLoader(QObject* parent);
-    void start(const std::string& address);
-    void finished(const std::string& address, QNetworkReply* reply);
+    QCoro::Task<> load(std::string address, std::shared_ptr<bool> alive);
+    QCoro::Task<std::optional<QByteArray>> fetch(const std::string& address);
+    QImage decode(const std::string& address, QByteArray body) const;
     void complete(const std::string& address, QImage picture);
 
-    QNetworkAccessManager* network_;
+    std::unique_ptr<platform::HttpSession> session_;
+    // Cleared before the session goes, so that no load resumes into a loader being destroyed.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unordered_map<std::string, Entry> entries_;
     int loading_ = 0;
 };

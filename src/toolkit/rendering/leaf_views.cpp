@@ -1,7 +1,7 @@
 // Views of the controls that hold no others: text, image, progress bar, button, checkbox.
 #include <QFont>
 
-#include "toolkit/rendering/dispatch.hpp"
+#include "toolkit/dispatch.hpp"
 #include "toolkit/rendering/image_loader.hpp"
 #include "toolkit/rendering/views.hpp"
 
@@ -10,10 +10,6 @@ namespace velmora::toolkit::detail {
 namespace {
 
 constexpr int default_text_size = 14;
-
-int to_pixels(double length) {
-    return static_cast<int>(std::lround(std::max(length, 0.0)));
-}
 
 Qt::Alignment to_qt(TextAlign align) {
     switch (align) {

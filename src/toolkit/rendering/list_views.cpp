@@ -8,10 +8,6 @@ namespace velmora::toolkit::detail {
 
 namespace {
 
-int to_pixels(double length) {
-    return static_cast<int>(std::lround(std::max(length, 0.0)));
-}
-
 // The scrolled column. Its hint leaves out the height for width at the hint's own width:
 // asked at that width and at the viewport's, every item would lay its text out twice on
 // each refresh instead of answering from its layout's cache.
@@ -19,16 +15,6 @@ class Column : public QWidget {
   public:
     QSize sizeHint() const override { return layout()->sizeHint(); }
 };
-
-// Puts `widgets` into `box` in order, replacing what it held.
-void fill(QBoxLayout& box, const std::vector<QWidget*>& widgets) {
-    while (QLayoutItem* item = box.takeAt(0)) {
-        delete item;
-    }
-    for (QWidget* widget : widgets) {
-        box.addWidget(widget);
-    }
-}
 
 // The widget of a slot's control, if this tile's view shows it.
 QWidget* slot_widget(const ControlPtr& control, const View& tile) {
@@ -59,7 +45,7 @@ void ListViewView::apply() {
     for (const View* child : show_children(list.controls())) {
         widgets.push_back(child->widget());
     }
-    fill(*column_, widgets);
+    refill(*column_, widgets);
     // Keeps the items at the top. An alignment would squeeze the column to its size hint,
     // which is shorter than items whose height follows their width.
     column_->addStretch(1);
@@ -82,18 +68,14 @@ ListTileView::ListTileView(ControlPtr control, View* parent, PageKey page, QWidg
 void ListTileView::apply() {
     const ListTile& tile = shown();
     show_children(tile.children());
-    while (QLayoutItem* item = line_->takeAt(0)) {
-        if (item->layout() != texts_) {
-            delete item;
-        }
-    }
+    empty_layout(*line_);
     std::vector<QWidget*> texts;
     for (const auto& slot : {tile.title(), tile.subtitle()}) {
         if (QWidget* widget = slot_widget(slot, *this)) {
             texts.push_back(widget);
         }
     }
-    fill(*texts_, texts);
+    refill(*texts_, texts);
     if (QWidget* leading = slot_widget(tile.leading(), *this)) {
         line_->addWidget(leading, 0, Qt::AlignVCenter);
     }

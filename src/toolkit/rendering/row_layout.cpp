@@ -3,18 +3,61 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <numeric>
+
+#include "toolkit/rendering/widgets.hpp"
 
 namespace velmora::toolkit::detail {
 
 namespace {
 // Between wrapped lines; the row's spacing separates items on a line only.
 constexpr int line_gap = 10;
+
+// The items' widths when none is wider than `cap`, or less than its minimum.
+std::vector<int> capped(const std::vector<int>& hints, const std::vector<int>& minimums, int cap) {
+    std::vector<int> widths(hints.size());
+    for (std::size_t index = 0; index < hints.size(); ++index) {
+        widths[index] = std::max(minimums[index], std::min(hints[index], cap));
+    }
+    return widths;
+}
+
+int sum(const std::vector<int>& widths) {
+    return std::accumulate(widths.begin(), widths.end(), 0);
+}
+
 }  // namespace
 
-RowLayout::~RowLayout() {
-    while (QLayoutItem* item = takeAt(0)) {
-        delete item;
+std::vector<int> fitted_widths(const std::vector<int>& hints, const std::vector<int>& minimums,
+                               int available) {
+    if (hints.empty() || sum(hints) <= available) {
+        return hints;
     }
+    // The widest cap at which the line fits; a wider one would not.
+    int low = 0;
+    int high = *std::max_element(hints.begin(), hints.end());
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (sum(capped(hints, minimums, middle)) <= available) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    std::vector<int> widths = capped(hints, minimums, low);
+    // The pixels left over go one each to items held at the cap.
+    int left_over = available - sum(widths);
+    for (std::size_t index = 0; index < widths.size() && left_over > 0; ++index) {
+        if (widths[index] == low && hints[index] > low) {
+            ++widths[index];
+            --left_over;
+        }
+    }
+    return widths;
+}
+
+RowLayout::~RowLayout() {
+    empty_layout(*this);
 }
 
 void RowLayout::set_gap(int gap) {
@@ -92,27 +135,34 @@ RowLayout::Extent RowLayout::arrange(const QRect& rect, bool place) const {
 RowLayout::Extent RowLayout::arrange_line(const QRect& rect, bool place) const {
     const auto shown = shown_items();
     const QSize hint = sizeHint();
+    std::vector<int> hints;
+    std::vector<int> minimums;
     int expanding = 0;
     for (const QLayoutItem* item : shown) {
+        hints.push_back(item->sizeHint().width());
+        minimums.push_back(std::min(item->minimumSize().width(), hints.back()));
         expanding += (item->expandingDirections() & Qt::Horizontal) ? 1 : 0;
     }
-    const int free = std::max(0, rect.width() - hint.width());
+    const int gaps = gap_ * std::max<int>(0, static_cast<int>(shown.size()) - 1);
+    std::vector<int> widths = fitted_widths(hints, minimums, rect.width() - gaps);
+    const int free = std::max(0, rect.width() - gaps - sum(widths));
     const int line_height = std::max(hint.height(), rect.height());
     int x = rect.x();
     int given = 0;
-    for (QLayoutItem* item : shown) {
-        QSize size = item->sizeHint();
+    for (qsizetype index = 0; index < shown.size(); ++index) {
+        QLayoutItem* item = shown[index];
+        int width = widths[static_cast<std::size_t>(index)];
         if (expanding > 0 && (item->expandingDirections() & Qt::Horizontal)) {
             // The last expanding item takes the rounding remainder.
-            const int share = ++given == expanding ? free - (free / expanding) * (expanding - 1)
-                                                   : free / expanding;
-            size.setWidth(size.width() + share);
+            width += ++given == expanding ? free - (free / expanding) * (expanding - 1)
+                                          : free / expanding;
         }
         if (place) {
-            const int y = rect.y() + (line_height - size.height()) / 2;
-            item->setGeometry(QRect(x, y, size.width(), size.height()));
+            const int height = item->sizeHint().height();
+            const int y = rect.y() + (line_height - height) / 2;
+            item->setGeometry(QRect(x, y, width, height));
         }
-        x += size.width() + gap_;
+        x += width + gap_;
     }
     return {std::min(hint.width(), rect.width()), hint.height()};
 }

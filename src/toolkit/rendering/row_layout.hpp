@@ -4,8 +4,15 @@
 
 #include <QLayout>
 #include <QList>
+#include <vector>
 
 namespace velmora::toolkit::detail {
+
+// The widths of one line's items in `available` width. The items keep their hinted
+// widths where these fit; otherwise the widest give way first, none below its minimum, so
+// that a short text beside a long one stays whole.
+std::vector<int> fitted_widths(const std::vector<int>& hints, const std::vector<int>& minimums,
+                               int available);
 
 class RowLayout : public QLayout {
   public:

@@ -1,8 +1,10 @@
 // Views of the tab strip and its tabs; a tab's content is realised when first shown.
 #include <QPainter>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "platform/logger.hpp"
 #include "toolkit/rendering/views.hpp"
 
 namespace velmora::toolkit::detail {
@@ -35,8 +37,17 @@ class IndicatorTabBar : public QTabBar {
     QColor indicator_;
 };
 
-QWidget* first_widget(const std::vector<View*>& views) {
-    return views.empty() ? nullptr : views.front()->widget();
+// The widest a tab's label grows: one long category name must not push the others away.
+constexpr int widest_label = 300;
+
+void show_label(QTabBar& bar, int index, const std::string& text) {
+    const QString whole = QString::fromStdString(text);
+    QString shown = bar.fontMetrics().elidedText(whole, Qt::ElideRight, widest_label);
+    const bool cut_short = shown != whole;
+    // The bar reads "&" as the mark of a shortcut key.
+    bar.setTabText(index, shown.replace(QChar(u'&'), QStringLiteral("&&")));
+    bar.setTabToolTip(
+        index, cut_short ? Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal) : QString());
 }
 
 }  // namespace
@@ -78,8 +89,7 @@ void TabStripView::apply() {
     }
     const QColor label = color_or(strip.label_color(), QColor());
     for (int i = 0; i < count; ++i) {
-        bar_->setTabText(i,
-                         QString::fromStdString(tabs_[static_cast<std::size_t>(i)]->tab().text()));
+        show_label(*bar_, i, tabs_[static_cast<std::size_t>(i)]->tab().text());
         bar_->setTabTextColor(i, label);
     }
     static_cast<IndicatorTabBar*>(bar_)->set_indicator(color_or(strip.indicator_color(), QColor()));
@@ -92,24 +102,24 @@ void TabStripView::apply() {
         bar_->setCurrentIndex(std::clamp(strip.selected_index(), 0, count - 1));
     }
     applying_ = false;
-    show_selected();
+    show_selected(sync_errors());
 }
 
 void TabStripView::label_changed(const TabView& tab) {
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         if (tabs_[i] == &tab) {
-            bar_->setTabText(static_cast<int>(i), QString::fromStdString(tab.tab().text()));
+            show_label(*bar_, static_cast<int>(i), tab.tab().text());
         }
     }
 }
 
-void TabStripView::show_selected() {
+void TabStripView::show_selected(SyncErrors& errors) {
     const int index = bar_->currentIndex();
     if (index < 0 || index >= static_cast<int>(tabs_.size())) {
         return;
     }
     TabView& tab = *tabs_[static_cast<std::size_t>(index)];
-    tab.activate();
+    tab.activate(errors);
     if (pages_->indexOf(tab.page_widget()) < 0) {
         pages_->addWidget(tab.page_widget());
     }
@@ -121,7 +131,12 @@ void TabStripView::selected_by_user(int index) {
         return;
     }
     shown().selected_index = index;
-    show_selected();
+    // No refresh awaits a user's click: what opening the tab met is logged here.
+    SyncErrors errors;
+    show_selected(errors);
+    if (!errors.empty()) {
+        platform::logger().error("opening a tab: {}", errors.joined());
+    }
 }
 
 TabView::TabView(ControlPtr control, TabStripView* strip, PageKey page, QWidget* host)
@@ -131,7 +146,7 @@ TabView::~TabView() {
     delete page_.data();
 }
 
-void TabView::activate() {
+void TabView::activate(SyncErrors& errors) {
     if (page_) {
         return;
     }
@@ -142,7 +157,7 @@ void TabView::activate() {
     box->setObjectName("tab");
     layout->addWidget(box);
     set_widget(box, {QSizePolicy::Preferred, QSizePolicy::Preferred});
-    sync();
+    sync(errors);
 }
 
 void TabView::apply() {

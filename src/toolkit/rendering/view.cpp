@@ -4,58 +4,27 @@
 #include <algorithm>
 
 #include "platform/logger.hpp"
-#include "toolkit/rendering/refresh_scheduler.hpp"
+#include "toolkit/rendering/qt_color.hpp"
 
 namespace velmora::toolkit::detail {
 
 namespace {
 
-std::vector<std::string>& pending_sync_errors() {
-    static std::vector<std::string> errors;
-    return errors;
-}
-
 std::uint64_t syncs_done = 0;
 
-int to_pixels(double length) {
-    return static_cast<int>(std::lround(std::max(length, 0.0)));
-}
-
 }  // namespace
-
-void report_sync_error(std::string message) {
-    pending_sync_errors().push_back(std::move(message));
-}
-
-std::vector<std::string> take_sync_errors() {
-    return std::exchange(pending_sync_errors(), {});
-}
 
 std::uint64_t sync_count() {
     return syncs_done;
 }
 
-std::string joined(const std::vector<std::string>& errors) {
-    std::string text;
-    for (const auto& error : errors) {
-        text += text.empty() ? error : "; " + error;
-    }
-    return text;
-}
-
 View::View(ControlPtr control, View* parent, PageKey page)
-    : control_(std::move(control)), parent_(parent), page_(page) {
-    control_->view_ = this;
-    control_->parent_ = parent ? parent->control_.get() : nullptr;
-}
+    : ControlView(std::move(control), parent, page) {}
 
 View::~View() {
-    RefreshScheduler::instance().forget(this);
     // Children first: their widgets live inside ours.
     children_.clear();
     delete widget_.data();
-    control_->view_ = nullptr;
-    control_->parent_ = nullptr;
 }
 
 void View::set_widget(QWidget* widget, QSizePolicy natural_policy) {
@@ -64,10 +33,12 @@ void View::set_widget(QWidget* widget, QSizePolicy natural_policy) {
     widget->setSizePolicy(natural_policy);
 }
 
-void View::sync() {
+void View::sync(SyncErrors& errors) {
     ++syncs_done;
+    sync_errors_ = &errors;
     apply_common();
     apply();
+    sync_errors_ = nullptr;
     if (widget_) {
         widget_->updateGeometry();
         widget_->update();
@@ -78,7 +49,7 @@ void View::apply_common() {
     if (!widget_) {
         return;
     }
-    const Control& shown = *control_;
+    const Control& shown = control();
     widget_->setVisible(shown.visible());
     if (shown.width()) {
         widget_->setFixedWidth(to_pixels(*shown.width()));
@@ -99,7 +70,7 @@ void View::apply_common() {
 
 std::vector<View*> View::show_children(const std::vector<ControlPtr>& controls) {
     return show_children(controls, [this](const ControlPtr& child, View* parent, QWidget* host) {
-        return make_view(child, parent, page_, host);
+        return make_view(child, parent, page(), host, sync_errors());
     });
 }
 
@@ -112,8 +83,8 @@ std::vector<View*> View::show_children(const std::vector<ControlPtr>& controls,
         if (!child) {
             continue;
         }
-        View* existing = child->view_;
-        if (existing && existing->parent_ == this) {
+        View* existing = of(*child);
+        if (existing && existing->parent() == this) {
             auto& slot = previous[existing->index_in_parent_];
             if (slot) {
                 children_.push_back(std::move(slot));
@@ -138,19 +109,8 @@ QColor View::color_or(const Color& text, const QColor& fallback) const {
         const QColor color = to_qcolor(text);
         return color.isValid() ? color : fallback;
     } catch (const std::invalid_argument& error) {
-        report_sync_error(error.what());
+        sync_errors().add(error.what());
         return fallback;
-    }
-}
-
-void View::hold_style(ButtonStyle& style) {
-    auto& holders = style.holders_;
-    std::erase_if(holders, [](const std::weak_ptr<Control>& holder) { return holder.expired(); });
-    const bool known = std::any_of(holders.begin(), holders.end(), [this](const auto& holder) {
-        return holder.lock() == control_;
-    });
-    if (!known) {
-        holders.push_back(control_);
     }
 }
 

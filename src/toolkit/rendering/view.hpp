@@ -5,41 +5,37 @@
 #include <QPointer>
 #include <QSizePolicy>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "toolkit/control.hpp"
+#include "toolkit/control_view.hpp"
 #include "toolkit/controls.hpp"
 
 namespace velmora::toolkit::detail {
 
-// Identifies the page a view belongs to, for page-wide refreshes.
-using PageKey = const void*;
-
-class View {
+class View : public ControlView {
   public:
     View(ControlPtr control, View* parent, PageKey page);
-    virtual ~View();
-    View(const View&) = delete;
-    View& operator=(const View&) = delete;
+    ~View() override;
 
-    Control& control() const { return *control_; }
-    const ControlPtr& control_ptr() const { return control_; }
-    View* parent() const { return parent_; }
-    PageKey page() const { return page_; }
+    View* parent() const { return static_cast<View*>(ControlView::parent()); }
     QWidget* widget() const { return widget_; }
 
     // Brings the widget in line with the control's current properties. Bad property
-    // values fall back to defaults and are reported through sync_errors().
-    void sync();
+    // values fall back to defaults and are added to `errors`, as are those of the views
+    // this sync realises.
+    void sync(SyncErrors& errors) final;
 
     // The widget that the views of held controls are created in.
     virtual QWidget* child_host() const { return widget_; }
 
-    static View* of(const Control& control) { return control.view_; }
-    static Control* parent_of(const Control& control) { return control.parent_; }
+    static View* of(const Control& control) { return static_cast<View*>(ControlView::of(control)); }
 
   protected:
     using ViewMaker =
@@ -55,32 +51,36 @@ class View {
     std::vector<View*> show_children(const std::vector<ControlPtr>& controls,
                                      const ViewMaker& make);
 
-    // A colour property, or `fallback` (with a reported error) when its text is invalid.
+    // A colour property, or `fallback` (with an error for the sync) when its text is invalid.
     QColor color_or(const Color& text, const QColor& fallback) const;
 
-    void hold_style(ButtonStyle& style);
+    // Where the sync under way keeps its errors.
+    SyncErrors& sync_errors() const { return *sync_errors_; }
 
   private:
     void apply_common();
 
-    ControlPtr control_;
-    View* parent_;
-    PageKey page_;
     QPointer<QWidget> widget_;
     QSizePolicy natural_policy_;
     std::vector<std::unique_ptr<View>> children_;
     std::size_t index_in_parent_ = 0;
+    SyncErrors* sync_errors_ = nullptr;  // set while a sync runs
 };
 
 // The view for a control of any type, synced from its current properties; null when the
 // control already shows elsewhere.
 std::unique_ptr<View> make_view(const ControlPtr& control, View* parent, PageKey page,
-                                QWidget* host);
+                                QWidget* host, SyncErrors& errors);
 
-// Errors met while syncing (bad colour texts); collected per sync by the scheduler.
-void report_sync_error(std::string message);
-std::vector<std::string> take_sync_errors();
-std::string joined(const std::vector<std::string>& errors);
+// A length in logical pixels, rounded; negative lengths count as none.
+inline int to_pixels(double length) {
+    return static_cast<int>(std::lround(std::max(length, 0.0)));
+}
+
+// The widget of the first view, if any (the content of a one-child holder).
+inline QWidget* first_widget(const std::vector<View*>& views) {
+    return views.empty() ? nullptr : views.front()->widget();
+}
 
 // Control syncs done so far, for tests and benchmarks.
 std::uint64_t sync_count();

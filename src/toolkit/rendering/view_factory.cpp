@@ -28,7 +28,7 @@ std::unique_ptr<View> make_first(const ControlPtr& control, View* parent, PageKe
 }  // namespace
 
 std::unique_ptr<View> make_view(const ControlPtr& control, View* parent, PageKey page,
-                                QWidget* host) {
+                                QWidget* host, SyncErrors& errors) {
     if (View::of(*control)) {
         platform::logger().warn("a control shows in one place only; the second place stays empty");
         return nullptr;
@@ -41,7 +41,7 @@ std::unique_ptr<View> make_view(const ControlPtr& control, View* parent, PageKey
         platform::logger().warn("no rendering for a control of type {}", typeid(*control).name());
         return nullptr;
     }
-    view->sync();
+    view->sync(errors);
     return view;
 }
 

@@ -137,7 +137,7 @@ class TabStripView : public TypedView<TabStrip, QWidget> {
 
   private:
     void apply() override;
-    void show_selected();
+    void show_selected(SyncErrors& errors);
     void selected_by_user(int index);
 
     QTabBar* bar_;
@@ -153,7 +153,7 @@ class TabView : public View {
     ~TabView() override;
     QWidget* page_widget() const { return page_; }
     const Tab& tab() const { return static_cast<const Tab&>(control()); }
-    void activate();
+    void activate(SyncErrors& errors);
 
   private:
     void apply() override;

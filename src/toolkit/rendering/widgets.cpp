@@ -2,11 +2,16 @@
 #include "toolkit/rendering/widgets.hpp"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "toolkit/rendering/row_layout.hpp"
 
@@ -26,17 +31,169 @@ bool grows(QSizePolicy::Policy policy) {
     return (policy & QSizePolicy::ExpandFlag) != 0;
 }
 
+constexpr QChar ellipsis(0x2026);
+
+// The text as QTextLayout breaks it: a line break starts a new line.
+QString shown_text(QString text) {
+    text.replace(u'\n', QChar::LineSeparator);
+    return text;
+}
+
+// Breaks the text into lines of `width`, inside a word where a whole word does not fit;
+// without a width, only at line breaks.
+void break_lines(QTextLayout& layout, std::optional<int> width, Qt::Alignment alignment) {
+    QTextOption option(alignment & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(width ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (width) {
+            line.setLineWidth(std::max(*width, 0));
+        }
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+}
+
+// The size the laid-out lines take.
+QSize extent(const QTextLayout& layout) {
+    qreal width = 0;
+    qreal height = 0;
+    for (int index = 0; index < layout.lineCount(); ++index) {
+        const QTextLine line = layout.lineAt(index);
+        width = std::max(width, line.naturalTextWidth());
+        height = line.y() + line.height();
+    }
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+}
+
+// How many lines fit in `height`; the first one is shown whatever the height.
+int fitting_lines(const QTextLayout& layout, int height) {
+    int count = std::min(layout.lineCount(), 1);
+    while (count < layout.lineCount()) {
+        const QTextLine next = layout.lineAt(count);
+        if (next.y() + next.height() > height) {
+            break;
+        }
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 TextLabel::TextLabel(QWidget* parent) : QLabel(parent) {
+    // Catalogue texts are shown as they are, never read as markup.
+    setTextFormat(Qt::PlainText);
     setWordWrap(true);
 }
 
+QMargins TextLabel::frame() const {
+    return contentsMargins() + margin();
+}
+
+const TextLabel::Measure& TextLabel::measured() const {
+    if (!measure_ || measure_->text != text() || measure_->font != font()) {
+        QTextLayout layout(shown_text(text()), font());
+        break_lines(layout, std::nullopt, alignment());
+        const QSize natural = extent(layout);
+        measure_ = Measure{.text = text(),
+                           .font = font(),
+                           .natural = natural,
+                           .width = natural.width(),
+                           .height = natural.height()};
+    }
+    return *measure_;
+}
+
+int TextLabel::lines_height(int width) const {
+    const Measure& measure = measured();
+    if (width >= measure.natural.width()) {
+        return measure.natural.height();
+    }
+    if (width != measure.width) {
+        QTextLayout layout(shown_text(text()), font());
+        break_lines(layout, width, alignment());
+        measure_->width = width;
+        measure_->height = extent(layout).height();
+    }
+    return measure_->height;
+}
+
 QSize TextLabel::sizeHint() const {
-    const QSize lines = fontMetrics().size(0, text());
-    const QMargins margins = contentsMargins();
-    return lines + QSize(margins.left() + margins.right() + 2 * margin(),
-                         margins.top() + margins.bottom() + 2 * margin());
+    const QMargins box = frame();
+    return measured().natural + QSize(box.left() + box.right(), box.top() + box.bottom());
+}
+
+QSize TextLabel::minimumSizeHint() const {
+    const QMargins box = frame();
+    return QSize(fontMetrics().horizontalAdvance(ellipsis), fontMetrics().height()) +
+           QSize(box.left() + box.right(), box.top() + box.bottom());
+}
+
+int TextLabel::heightForWidth(int width) const {
+    const QMargins box = frame();
+    return lines_height(std::max(width - box.left() - box.right(), 0)) + box.top() + box.bottom();
+}
+
+bool TextLabel::cut_short() const {
+    const QRect box = text_box();
+    QTextLayout layout(shown_text(text()), font());
+    break_lines(layout, box.width(), alignment());
+    return fitting_lines(layout, box.height()) < layout.lineCount();
+}
+
+QString TextLabel::shown_tooltip() const {
+    if (!cut_short()) {
+        return toolTip();
+    }
+    return toolTip().isEmpty() ? text() : text() + u'\n' + toolTip();
+}
+
+bool TextLabel::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return QLabel::event(event);
+    }
+    const QString tooltip = shown_tooltip();
+    if (tooltip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        // As plain text that wraps, whatever markup or length it holds.
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                           Qt::convertFromPlainText(tooltip, Qt::WhiteSpaceNormal), this);
+    }
+    return true;
+}
+
+void TextLabel::paintEvent(QPaintEvent* /*event*/) {
+    const QRect box = text_box();
+    QTextLayout layout(shown_text(text()), font());
+    break_lines(layout, box.width(), alignment());
+    const int shown = fitting_lines(layout, box.height());
+    if (shown == 0) {
+        return;
+    }
+    const QTextLine last = layout.lineAt(shown - 1);
+    const int used = static_cast<int>(std::ceil(last.y() + last.height()));
+    const int top =
+        box.top() + ((alignment() & Qt::AlignVCenter) ? std::max(box.height() - used, 0) / 2 : 0);
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const bool cut = shown < layout.lineCount();
+    for (int index = 0; index < shown - (cut ? 1 : 0); ++index) {
+        layout.lineAt(index).draw(&painter, QPointF(box.left(), top));
+    }
+    if (cut) {
+        QString rest = text().mid(last.textStart());
+        rest.replace(u'\n', u' ');
+        painter.drawText(QRectF(box.left(), top + last.y(), box.width(), last.height()),
+                         static_cast<int>(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop |
+                             Qt::TextSingleLine,
+                         fontMetrics().elidedText(rest, Qt::ElideRight, box.width()));
+    }
 }
 
 ButtonWidget::ButtonWidget(QWidget* parent) : QAbstractButton(parent) {
@@ -422,13 +579,7 @@ CardWidget::CardWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void CardWidget::set_content(QWidget* content) {
-    auto* box = static_cast<QVBoxLayout*>(layout());
-    while (QLayoutItem* item = box->takeAt(0)) {
-        delete item;
-    }
-    if (content) {
-        box->addWidget(content);
-    }
+    refill(*layout(), content ? std::vector<QWidget*>{content} : std::vector<QWidget*>{});
 }
 
 void CardWidget::paintEvent(QPaintEvent* /*event*/) {
@@ -494,6 +645,21 @@ void StackWidget::place() {
         const int height =
             layer->maximumHeight() < QWIDGETSIZE_MAX ? layer->maximumHeight() : this->height();
         layer->setGeometry(x, 0, std::max(width, 0), height);
+    }
+}
+
+void empty_layout(QLayout& layout) {
+    while (QLayoutItem* item = layout.takeAt(0)) {
+        if (!item->layout()) {
+            delete item;
+        }
+    }
+}
+
+void refill(QLayout& layout, const std::vector<QWidget*>& widgets) {
+    empty_layout(layout);
+    for (QWidget* widget : widgets) {
+        layout.addWidget(widget);
     }
 }
 

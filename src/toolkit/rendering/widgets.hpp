@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QMargins>
 #include <QPixmap>
 #include <QPointer>
@@ -18,14 +19,43 @@
 
 namespace velmora::toolkit::detail {
 
-// A text that wraps only when its box is narrower than its lines; QLabel's own hint
-// would wrap early at an arbitrary width.
+// Plain text that wraps only when its box is narrower than its lines (QLabel's own hint
+// would wrap early at an arbitrary width), breaking inside a word wider than the box.
+// When the box is too short for the lines, the last line shown ends in an ellipsis and
+// the tooltip shows the whole text.
 class TextLabel : public QLabel {
   public:
     explicit TextLabel(QWidget* parent);
     QSize sizeHint() const override;
+    // Down to an ellipsis: a long text never widens what holds it.
+    QSize minimumSizeHint() const override;
     // The size policy the views set drops QLabel's own height-for-width flag.
-    bool hasHeightForWidth() const override { return wordWrap(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    // Whether the text is cut short at the present size.
+    bool cut_short() const;
+    // The whole text when it is cut short, then the tooltip set on the label.
+    QString shown_tooltip() const;
+    // The lines at their natural width, measured again only when the text or font changes.
+    struct Measure {
+        QString text;
+        QFont font;
+        QSize natural;
+        int width = 0;  // the last width asked about, and the height there
+        int height = 0;
+    };
+    const Measure& measured() const;
+    int lines_height(int width) const;
+    QMargins frame() const;
+    QRect text_box() const { return contentsRect().marginsRemoved(frame() - contentsMargins()); }
+
+    mutable std::optional<Measure> measure_;
 };
 
 // A flat button: background with rounded corners, centred text, padding.
@@ -176,5 +206,10 @@ class StackWidget : public QWidget {
 
 // The widget property a stack reads for a layer's offset from its left edge.
 inline constexpr const char* left_offset_property = "velmora_left";
+
+// Takes every item out of `layout`; the widgets stay, nested layouts are only detached.
+void empty_layout(QLayout& layout);
+// Puts `widgets` into `layout` in order, replacing what it held.
+void refill(QLayout& layout, const std::vector<QWidget*>& widgets);
 
 }  // namespace velmora::toolkit::detail

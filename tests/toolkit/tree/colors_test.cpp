@@ -1,6 +1,8 @@
 // Colour texts: named colours, "#RRGGBB", and the error for anything else.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 #include "toolkit/colors.hpp"
@@ -11,15 +13,13 @@ namespace {
 
 struct ColorCase {
     tk::Color text;
-    QRgb rgb;
+    std::uint32_t rgb;
 };
 
 class ColorTexts : public ::testing::TestWithParam<ColorCase> {};
 
 TEST_P(ColorTexts, GiveTheirColour) {
-    const QColor color = tk::to_qcolor(GetParam().text);
-    ASSERT_TRUE(color.isValid());
-    EXPECT_EQ(color.rgb() & 0xFFFFFF, GetParam().rgb);
+    EXPECT_EQ(tk::parse_color(GetParam().text), GetParam().rgb);
 }
 
 INSTANTIATE_TEST_SUITE_P(NamedAndHex, ColorTexts,
@@ -32,14 +32,14 @@ INSTANTIATE_TEST_SUITE_P(NamedAndHex, ColorTexts,
                                            ColorCase{"#1976d2", 0x1976D2}));
 
 TEST(ColorTexts, EmptyMeansDefault) {
-    EXPECT_FALSE(tk::to_qcolor("").isValid());
+    EXPECT_EQ(tk::parse_color(""), std::nullopt);
 }
 
 TEST(ColorTexts, BadTextsAreRefusedWithTheirText) {
     for (const char* bad :
          {"#12345", "#1234567", "#GGGGGG", "1E88E5", "blue", "White", "#1E88E5 ", "rgb(0,0,0)"}) {
         try {
-            tk::to_qcolor(bad);
+            tk::parse_color(bad);
             ADD_FAILURE() << bad << " accepted";
         } catch (const std::invalid_argument& error) {
             EXPECT_NE(std::string(error.what()).find(bad), std::string::npos) << error.what();

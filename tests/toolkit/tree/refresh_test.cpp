@@ -1,19 +1,27 @@
-// When property writes reach the screen: refreshes of a control, a holder, the page.
-#include <QLabel>
+// When property writes reach the rendering: refreshes of a control, a holder, the page.
+// Runs against the fake rendering, so only the tree's planning is under test.
+#include <gtest/gtest.h>
+
 #include <array>
 
+#include "event_loop.hpp"
+#include "fake_rendering.hpp"
 #include "log_capture.hpp"
-#include "page_fixture.hpp"
 
 namespace velmora::testing {
 namespace {
 
-QString label_text(const tk::Text& text) {
-    return static_cast<QLabel*>(tk::widget_of(text))->text();
+template <class C>
+std::shared_ptr<C> make() {
+    return std::make_shared<C>();
+}
+
+std::string shown_text(const tk::Text& text) {
+    return FakeView::of(text)->shown_text;
 }
 
 // A text inside a container, beside a sibling text, on a page.
-class RefreshTest : public PageTest {
+class RefreshTest : public ::testing::Test {
   protected:
     RefreshTest() {
         text->value = "before";
@@ -24,6 +32,18 @@ class RefreshTest : public PageTest {
         add(row);
     }
 
+    template <class C>
+    std::shared_ptr<C> add(std::shared_ptr<C> control) {
+        run_task(page.add(control));
+        return control;
+    }
+
+    static void refresh(tk::Control& control) { run_task(control.update()); }
+    void refresh_page() { run_task(page.update()); }
+
+    std::unique_ptr<FakePage> made_page_ = std::make_unique<FakePage>();
+    FakePage& window = *made_page_;
+    tk::Page page{std::move(made_page_)};
     std::shared_ptr<tk::Text> text = make<tk::Text>();
     std::shared_ptr<tk::Container> holder = make<tk::Container>();
     std::shared_ptr<tk::Text> sibling = make<tk::Text>();
@@ -35,8 +55,8 @@ class RefreshKinds : public RefreshTest, public ::testing::WithParamInterface<Re
 
 TEST_P(RefreshKinds, WriteShowsOnlyAtACoveringRefresh) {
     text->value = "after";
-    settle();
-    EXPECT_EQ(label_text(*text), "before");  // a write alone changes nothing on screen
+    process_events();
+    EXPECT_EQ(shown_text(*text), "before");  // a write alone changes nothing on screen
 
     switch (GetParam()) {
         case Refreshed::control:
@@ -52,7 +72,7 @@ TEST_P(RefreshKinds, WriteShowsOnlyAtACoveringRefresh) {
             refresh(*sibling);
             break;
     }
-    EXPECT_EQ(label_text(*text), GetParam() == Refreshed::sibling ? "before" : "after");
+    EXPECT_EQ(shown_text(*text), GetParam() == Refreshed::sibling ? "before" : "after");
 }
 
 std::string refreshed_name(const ::testing::TestParamInfo<Refreshed>& info) {
@@ -69,12 +89,11 @@ TEST_F(RefreshTest, PropertiesWrittenBeforeAddingShowWhenAdded) {
     auto late = make<tk::Text>();
     late->value = "written early";
     late->size = 30;
-    EXPECT_EQ(tk::widget_of(*late), nullptr);
+    EXPECT_EQ(FakeView::of(*late), nullptr);
     add(late);
-    auto* label = static_cast<QLabel*>(tk::widget_of(*late));
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), "written early");
-    EXPECT_EQ(label->font().pixelSize(), 30);
+    ASSERT_NE(FakeView::of(*late), nullptr);
+    EXPECT_EQ(shown_text(*late), "written early");
+    EXPECT_EQ(FakeView::of(*late)->shown_size, 30);
 }
 
 TEST_F(RefreshTest, ReplacedChildIsShownAndTheOldOneDropped) {
@@ -82,40 +101,40 @@ TEST_F(RefreshTest, ReplacedChildIsShownAndTheOldOneDropped) {
     replacement->value = "new";
     holder->content = replacement;
     refresh(*holder);
-    EXPECT_EQ(tk::widget_of(*text), nullptr);
-    ASSERT_NE(tk::widget_of(*replacement), nullptr);
-    EXPECT_EQ(tk::widget_of(*replacement)->parentWidget(), tk::widget_of(*holder));
+    EXPECT_EQ(FakeView::of(*text), nullptr);
+    ASSERT_NE(FakeView::of(*replacement), nullptr);
+    EXPECT_EQ(FakeView::of(*replacement)->parent(), FakeView::of(*holder));
     // Reading back gives the very control shown.
     EXPECT_EQ(holder->content(), replacement);
 }
 
 TEST_F(RefreshTest, BurstOfBackgroundRefreshesCostsOneSync) {
     text->value = "burst";
-    const auto before = tk::sync_count();
+    const auto before = FakeView::syncs_done;
     for (int i = 0; i < 10'000; ++i) {
         text->update_in_background();
     }
-    settle();
-    EXPECT_EQ(tk::sync_count() - before, 1u);
-    EXPECT_EQ(label_text(*text), "burst");
+    process_events();
+    EXPECT_EQ(FakeView::syncs_done - before, 1u);
+    EXPECT_EQ(shown_text(*text), "burst");
 }
 
 TEST_F(RefreshTest, RefreshWithoutChangesSyncsNothing) {
-    const auto before = tk::sync_count();
+    const auto before = FakeView::syncs_done;
     refresh_page();
     refresh(*holder);
-    EXPECT_EQ(tk::sync_count(), before);
+    EXPECT_EQ(FakeView::syncs_done, before);
 }
 
-QCoro::Task<> write_and_refresh(std::shared_ptr<tk::Text> text, QString& seen, bool& resumed) {
+QCoro::Task<> write_and_refresh(std::shared_ptr<tk::Text> text, std::string& seen, bool& resumed) {
     text->value = "awaited";
     co_await text->update();
     resumed = true;
-    seen = label_text(*text);
+    seen = shown_text(*text);
 }
 
 TEST_F(RefreshTest, AwaitedRefreshResumesAfterTheFlush) {
-    QString seen;
+    std::string seen;
     bool resumed = false;
     auto task = write_and_refresh(text, seen, resumed);
     EXPECT_FALSE(resumed);  // the flush runs on a later turn of the loop
@@ -128,9 +147,20 @@ TEST_F(RefreshTest, BadColourFailsTheAwaitedRefreshAndKeepsTheRest) {
     LogCapture log;
     text->color = "not a colour";
     text->value = "still shown";
-    EXPECT_THROW(run_task(text->update()), std::invalid_argument);
-    EXPECT_EQ(label_text(*text), "still shown");
+    EXPECT_THROW(refresh(*text), std::invalid_argument);
+    EXPECT_EQ(shown_text(*text), "still shown");
     EXPECT_FALSE(log.texts_at("error").empty());
+}
+
+TEST_F(RefreshTest, BadColourOfABackgroundRefreshIsLoggedAndFailsNoLaterRefresh) {
+    LogCapture log;
+    holder->bgcolor = "not a colour";
+    holder->update_in_background();
+    process_events();
+    EXPECT_EQ(log.texts_at("error").size(), 1u);
+    sibling->value = "unrelated";
+    EXPECT_NO_THROW(refresh(*sibling));
+    EXPECT_NO_THROW(refresh_page());
 }
 
 TEST_F(RefreshTest, BadColourFailsAdd) {
@@ -138,6 +168,7 @@ TEST_F(RefreshTest, BadColourFailsAdd) {
     box->bgcolor = "#12";
     EXPECT_THROW(run_task(page.add(box)), std::invalid_argument);
     EXPECT_EQ(page.controls().back(), box);  // added all the same, with the default colour
+    EXPECT_NE(FakeView::of(*box), nullptr);
 }
 
 TEST_F(RefreshTest, SharedStyleWriteMarksEveryButtonHoldingIt) {
@@ -150,10 +181,37 @@ TEST_F(RefreshTest, SharedStyleWriteMarksEveryButtonHoldingIt) {
     auto row = make<tk::Row>();
     row->controls = {first, second};
     add(row);
-    const auto before = tk::sync_count();
+    const auto before = FakeView::syncs_done;
     style->bgcolor = "#00FF00";
     refresh_page();
-    EXPECT_EQ(tk::sync_count() - before, 2u);
+    EXPECT_EQ(FakeView::syncs_done - before, 2u);
+}
+
+TEST_F(RefreshTest, PageSettingsReachTheRenderingOnlyWhenApplied) {
+    page.title = "Velmora";
+    EXPECT_NE(window.title, "Velmora");
+    run_task(page.window_center());
+    EXPECT_EQ(window.title, "Velmora");
+    EXPECT_TRUE(window.centred);
+}
+
+// A refresh still awaited when its control or page goes ends with the error of what went,
+// instead of leaving the awaiting coroutine suspended for ever; references to the page give
+// way with it.
+TEST(RefreshOfAGoneTarget, EndsWithTheErrorOfWhatWent) {
+    auto control = make<tk::Text>();
+    auto of_control = control->update();
+    control.reset();
+    EXPECT_THROW(run_task(std::move(of_control)), tk::ControlGone);
+
+    auto page = std::make_unique<tk::Page>(std::make_unique<FakePage>());
+    const tk::PageRef ref = page->ref();
+    auto of_page = page->update();
+    ASSERT_EQ(ref.get(), page.get());
+    page.reset();
+    EXPECT_FALSE(ref);
+    EXPECT_THROW(ref.throw_if_gone(), tk::PageGone);
+    EXPECT_THROW(run_task(std::move(of_page)), tk::PageGone);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-#include "toolkit/display_check.hpp"
+#include "toolkit/rendering/display_check.hpp"
 
 #include <array>
 #include <cstdlib>
 #include <string_view>
+
+#include "toolkit/app_runner.hpp"
 
 namespace velmora::toolkit::detail {
 
@@ -19,7 +21,7 @@ constexpr std::array<std::string_view, 7> serverless_platforms{
 
 }  // namespace
 
-std::optional<std::string> missing_display() {
+void require_display() {
 #if defined(__linux__)
     if (const char* requested = std::getenv("QT_QPA_PLATFORM"); requested && *requested) {
         // "offscreen:configfile=..." names the platform before the first colon.
@@ -27,17 +29,16 @@ std::optional<std::string> missing_display() {
             std::string_view(requested).substr(0, std::string_view(requested).find(':'));
         for (const auto serverless : serverless_platforms) {
             if (platform == serverless) {
-                return std::nullopt;
+                return;
             }
         }
     }
     if (is_set("DISPLAY") || is_set("WAYLAND_DISPLAY")) {
-        return std::nullopt;
+        return;
     }
-    return "cannot open the window: no display server (neither DISPLAY nor WAYLAND_DISPLAY "
-           "is set); run under a desktop session or Xvfb, or set QT_QPA_PLATFORM=offscreen";
-#else
-    return std::nullopt;
+    throw NoDisplayError(
+        "cannot open the window: no display server (neither DISPLAY nor WAYLAND_DISPLAY "
+        "is set); run under a desktop session or Xvfb, or set QT_QPA_PLATFORM=offscreen");
 #endif
 }
 

@@ -1,5 +1,5 @@
 // Serving refresh requests: one flush per event-loop turn syncs the changed controls they cover.
-#include "toolkit/rendering/refresh_scheduler.hpp"
+#include "toolkit/refresh_scheduler.hpp"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -7,14 +7,15 @@
 #include <stdexcept>
 
 #include "platform/logger.hpp"
+#include "toolkit/page.hpp"
 
 namespace velmora::toolkit::detail {
 
 namespace {
 
-std::size_t depth_of(const View& view) {
+std::size_t depth_of(const ControlView& view) {
     std::size_t depth = 0;
-    for (const View* up = view.parent(); up; up = up->parent()) {
+    for (const ControlView* up = view.parent(); up; up = up->parent()) {
         ++depth;
     }
     return depth;
@@ -29,8 +30,8 @@ void RefreshScheduler::Awaiter::await_suspend(std::coroutine_handle<> waiting) {
 }
 
 void RefreshScheduler::Awaiter::await_resume() const {
-    if (!error_.empty()) {
-        throw std::invalid_argument(error_);
+    if (failure_) {
+        std::rethrow_exception(failure_);
     }
 }
 
@@ -49,6 +50,24 @@ RefreshScheduler::Awaiter RefreshScheduler::refresh(Target target) {
     return Awaiter(target);
 }
 
+void RefreshScheduler::forget(const Control* control) {
+    auto request = control_requests_.extract(control);
+    if (request && !request.mapped().awaiters.empty()) {
+        request.mapped().failure = std::make_exception_ptr(ControlGone());
+        abandoned_.push_back(std::move(request.mapped()));
+        schedule();
+    }
+}
+
+void RefreshScheduler::forget_page(PageKey page) {
+    auto request = page_requests_.extract(page);
+    if (request && !request.mapped().awaiters.empty()) {
+        request.mapped().failure = std::make_exception_ptr(PageGone());
+        abandoned_.push_back(std::move(request.mapped()));
+        schedule();
+    }
+}
+
 RefreshScheduler::Request& RefreshScheduler::entry(Target target) {
     return target.control ? control_requests_[target.control] : page_requests_[target.page];
 }
@@ -63,7 +82,7 @@ void RefreshScheduler::schedule() {
         application, [this] { flush(); }, Qt::QueuedConnection);
 }
 
-std::vector<RefreshScheduler::Request*> RefreshScheduler::covering(const View& view,
+std::vector<RefreshScheduler::Request*> RefreshScheduler::covering(const ControlView& view,
                                                                    ControlRequests& controls,
                                                                    PageRequests& pages) {
     std::vector<Request*> found;
@@ -71,8 +90,8 @@ std::vector<RefreshScheduler::Request*> RefreshScheduler::covering(const View& v
         found.push_back(&page->second);
     }
     if (!controls.empty()) {
-        for (const Control* holder = &view.control(); holder; holder = View::parent_of(*holder)) {
-            if (auto request = controls.find(holder); request != controls.end()) {
+        for (const ControlView* holder = &view; holder; holder = holder->parent()) {
+            if (auto request = controls.find(&holder->control()); request != controls.end()) {
                 found.push_back(&request->second);
             }
         }
@@ -84,12 +103,14 @@ void RefreshScheduler::flush() {
     scheduled_on_ = nullptr;
     auto controls = std::move(control_requests_);
     auto pages = std::move(page_requests_);
+    auto abandoned = std::move(abandoned_);
     control_requests_.clear();
     page_requests_.clear();
+    abandoned_.clear();
 
-    std::vector<std::pair<std::size_t, View*>> candidates;
+    std::vector<std::pair<std::size_t, ControlView*>> candidates;
     candidates.reserve(changed_.size());
-    for (View* view : changed_) {
+    for (ControlView* view : changed_) {
         candidates.emplace_back(depth_of(*view), view);
     }
     // Holders first, so a child dropped by its holder's sync is not synced for nothing.
@@ -103,14 +124,14 @@ void RefreshScheduler::flush() {
             continue;
         }
         changed_.erase(view);
-        view->sync();
-        auto errors = take_sync_errors();
+        SyncErrors errors;
+        view->sync(errors);
         if (errors.empty()) {
             continue;
         }
-        platform::logger().error("refresh: {}", joined(errors));
+        platform::logger().error("refresh: {}", errors.joined());
         for (Request* request : requests) {
-            request->errors.insert(request->errors.end(), errors.begin(), errors.end());
+            request->errors.add(errors);
         }
     }
     for (auto& [control, request] : controls) {
@@ -119,11 +140,17 @@ void RefreshScheduler::flush() {
     for (auto& [page, request] : pages) {
         finish(request);
     }
+    for (auto& request : abandoned) {
+        finish(request);
+    }
 }
 
 void RefreshScheduler::finish(Request& request) {
+    if (!request.failure && !request.errors.empty()) {
+        request.failure = std::make_exception_ptr(std::invalid_argument(request.errors.joined()));
+    }
     for (Awaiter* awaiter : request.awaiters) {
-        awaiter->error_ = joined(request.errors);
+        awaiter->failure_ = request.failure;
         awaiter->waiting_.resume();
     }
 }

@@ -1,4 +1,4 @@
-// The application runner and background tasks whose failures are logged.
+// The application runner: the window of one page and the loop that ends with it.
 #include "toolkit/app_runner.hpp"
 
 #include <QApplication>
@@ -11,29 +11,17 @@
 #include <memory>
 
 #include "platform/logger.hpp"
-#include "toolkit/display_check.hpp"
+#include "toolkit/rendering/display_check.hpp"
 
 namespace velmora::toolkit {
 
 namespace {
 
-QCoro::Task<> logged(QCoro::Task<> task, std::string what) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& error) {
-        platform::logger().error("{} failed: {}", what, error.what());
-    } catch (...) {
-        platform::logger().error("{} failed with an unknown error", what);
-    }
-}
-
 std::unique_ptr<QApplication> application_if_missing() {
     if (QCoreApplication::instance()) {
         return nullptr;
     }
-    if (const auto reason = detail::missing_display()) {
-        throw NoDisplayError(*reason);
-    }
+    detail::require_display();
     // Qt keeps references to these for the application's life.
     static int argc = 1;
     static char name[] = "velmora";
@@ -58,17 +46,15 @@ class CloseWatcher : public QObject {
     QEventLoop& loop_;
 };
 
-}  // namespace
+// Long enough for a download or an installer's wait to notice the window has gone.
+constexpr std::chrono::seconds background_limit{10};
 
-void start_background(QCoro::Task<> task, std::string what) {
-    // The returned task runs on by itself and frees itself when done.
-    logged(std::move(task), std::move(what));
-}
+}  // namespace
 
 void run_app(Target target, RunOptions options) {
     const auto own_application = application_if_missing();
-    Page page;
-    QWidget& window = *page.window();
+    auto page = std::make_unique<Page>();
+    QWidget& window = *page->window();
     QEventLoop loop;
     CloseWatcher watcher(loop);
     window.installEventFilter(&watcher);
@@ -90,7 +76,7 @@ void run_app(Target target, RunOptions options) {
         poll_timer.start();
     }
     try {
-        start_background(target(page), "the application");
+        start_background(target(*page), "the application");
     } catch (const std::exception& error) {
         platform::logger().error("the application failed: {}", error.what());
     }
@@ -99,6 +85,9 @@ void run_app(Target target, RunOptions options) {
     }
     window.removeEventFilter(&watcher);
     window.hide();
+    poll_timer.stop();
+    page.reset();
+    finish_background(background_limit);
     if (poll_failure) {
         std::rethrow_exception(poll_failure);
     }

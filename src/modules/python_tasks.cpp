@@ -24,8 +24,9 @@ QCoro::Task<> drive(py::object coroutine) {
     for (;;) {
         py::object yielded;
         try {
-            yielded = failure ? throw_into(python_exception(std::exchange(failure, nullptr)))
-                              : send(py::none());
+            yielded =
+                failure ? call_python(throw_into, python_exception(std::exchange(failure, nullptr)))
+                        : call_python(send, py::none());
         } catch (py::error_already_set& error) {
             if (error.matches(PyExc_StopIteration)) {
                 co_return;
@@ -47,7 +48,7 @@ QCoro::Task<> drive(py::object coroutine) {
 }
 
 QCoro::Task<> call_handler(py::object callable, toolkit::ControlEvent event) {
-    py::object result = callable(std::move(event));
+    py::object result = call_python(callable, std::move(event));
     co_await awaited(std::move(result), py::repr(callable).cast<std::string>());
 }
 
@@ -97,6 +98,18 @@ void define_awaitable(py::module_& scope) {
                 return "<toolkit awaitable " + awaitable.what() + ">";
             });
     });
+}
+
+namespace {
+bool interrupt_noted = false;  // only touched with the interpreter's lock held
+}  // namespace
+
+void note_interrupt() {
+    interrupt_noted = true;
+}
+
+bool take_noted_interrupt() {
+    return std::exchange(interrupt_noted, false);
 }
 
 QCoro::Task<> awaited(py::object result, std::string what) {

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "toolkit/control.hpp"
 
@@ -40,6 +41,25 @@ void define_awaitable(py::module_& scope);
 // Runs what a Python call gave back to its end: None, an Awaitable, or a coroutine, which
 // is stepped on the loop. Anything else is a TypeError naming `what`.
 QCoro::Task<> awaited(py::object result, std::string what);
+
+// Python raises a Ctrl-C at whatever bytecode runs next, often inside a handler or the
+// target, where it would end only that task. Such a Ctrl-C is noted, and the runner's next
+// poll takes it and closes the window, as for one that comes between steps.
+void note_interrupt();
+bool take_noted_interrupt();
+
+// Calls into Python, noting a Ctrl-C raised during the call.
+template <class... Args>
+py::object call_python(const py::object& callable, Args&&... arguments) {
+    try {
+        return callable(std::forward<Args>(arguments)...);
+    } catch (py::error_already_set& error) {
+        if (error.matches(PyExc_KeyboardInterrupt)) {
+            note_interrupt();
+        }
+        throw;
+    }
+}
 
 // The C++ failure as the Python exception the interpreter would raise for it.
 py::object python_exception(std::exception_ptr failure);

@@ -283,7 +283,7 @@ void define_page(py::module_& scope) {
 }
 
 QCoro::Task<> start_target(py::object target, py::object page) {
-    py::object result = target(page);
+    py::object result = call_python(target, page);
     co_await awaited(std::move(result), py::repr(target).cast<std::string>());
 }
 
@@ -297,7 +297,10 @@ void run_app(py::object target) {
     tk::RunOptions options;
     // Python only notes a Ctrl-C while the Qt loop runs; raising it here closes the window.
     options.poll = [] {
-        if (PyErr_CheckSignals() != 0) {
+        if (take_noted_interrupt()) {
+            PyErr_SetNone(PyExc_KeyboardInterrupt);
+        }
+        if (PyErr_Occurred() || PyErr_CheckSignals() != 0) {
             throw py::error_already_set();
         }
     };

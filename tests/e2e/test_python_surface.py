@@ -252,3 +252,37 @@ def test_python_failure_is_logged_and_the_window_goes_on(python_window, where, f
     assert window.report() == {"clicks": 1, "same_button": True, "text": "clicked 1"}
     window.close()
     assert window.exit_status() == 0
+
+
+# A Ctrl-C that Python raises inside a handler or the target, not between the loop's steps.
+INTERRUPTED = """
+async def interrupt(event):
+    raise KeyboardInterrupt
+
+button = tk.TextButton(text="stop", on_click=interrupt, width=300.0, height=200.0)
+
+async def start(page):
+    page.title = "Python surface"
+    await page.window_center()
+    await page.add(tk.Row(controls=[button]))
+    await page.update()
+    report(ready=True)
+    if IN_TARGET:
+        raise KeyboardInterrupt
+
+try:
+    tk.run_app(target=start)
+except KeyboardInterrupt:
+    report(interrupted=True)
+"""
+
+
+@pytest.mark.parametrize("in_target", [False, True], ids=["handler", "target"])
+def test_ctrl_c_inside_python_code_closes_the_window(python_window, in_target):
+    window = python_window(INTERRUPTED.replace("IN_TARGET", repr(in_target)))
+    assert window.report() == {"ready": True}
+    if not in_target:
+        window.find("Python surface")
+        window.click(*FIRST_BUTTON)
+    assert window.report() == {"interrupted": True}
+    assert window.exit_status() == 0

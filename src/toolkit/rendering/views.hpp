@@ -5,6 +5,8 @@
 #include <QScrollArea>
 #include <QTabBar>
 
+#include "toolkit/rendering/list_area.hpp"
+#include "toolkit/rendering/list_extents.hpp"
 #include "toolkit/rendering/row_layout.hpp"
 #include "toolkit/rendering/view.hpp"
 #include "toolkit/rendering/widgets.hpp"
@@ -106,15 +108,35 @@ class RowView : public TypedView<Row, QWidget> {
     RowLayout* layout_;
 };
 
-class ListViewView : public TypedView<ListView, QScrollArea> {
+// Realises only the items in or near its viewport; the others cost nothing until they
+// scroll near, and then show their current properties.
+class ListViewView : public TypedView<ListView, ListArea> {
   public:
     ListViewView(ControlPtr control, View* parent, PageKey page, QWidget* host);
-    QWidget* child_host() const override { return items_; }
+    QWidget* child_host() const override;
 
   private:
+    struct Realised {
+        std::size_t index;
+        View* view;
+    };
+
     void apply() override;
-    QWidget* items_;
-    QBoxLayout* column_;
+    // Realises the items near the viewport, measures them and places them.
+    void arrange(SyncErrors& errors);
+    void arrange_when_asked();
+    void realise(std::int64_t from, std::int64_t to, SyncErrors& errors);
+    bool measure();
+    void set_range(std::int64_t scroll);
+    void place(std::int64_t scroll);
+
+    std::vector<ControlPtr> items_;  // the list's controls as last synced
+    ListExtents extents_;
+    std::vector<Realised> realised_;
+    int padding_ = 0;
+    int spacing_ = 0;
+    int measured_width_ = -1;
+    bool arranging_ = false;
 };
 
 class ListTileView : public TypedView<ListTile, QWidget> {

@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "core/catalogue_parts.hpp"
+
 namespace velmora::core {
 
 namespace {
@@ -42,7 +44,10 @@ constexpr std::array<MemberSlot, 6> record_members = {{
     {"download_link", &CatalogueRecord::download_link},
 }};
 
-// The record, or the reason it cannot be one.
+}  // namespace
+
+namespace detail {
+
 std::optional<CatalogueRecord> decode_record(const Json& value, std::string& reason) {
     if (!value.is_object()) {
         reason = "the record is " + type_of(value) + ", not an object";
@@ -66,7 +71,17 @@ std::optional<CatalogueRecord> decode_record(const Json& value, std::string& rea
     return record;
 }
 
-}  // namespace
+std::string skipped_record(const std::string& key, const std::string& category,
+                           const std::string& reason) {
+    return "skipped record \"" + key + "\" in category \"" + category + "\": " + reason;
+}
+
+CatalogueFormatError refused_category(const std::string& name, const Json& value) {
+    return CatalogueFormatError("category \"" + name + "\" is " + type_of(value) +
+                                ", not a JSON object");
+}
+
+}  // namespace detail
 
 Catalogue decode_catalogue(const Json& document) {
     if (!document.is_object()) {
@@ -76,19 +91,17 @@ Catalogue decode_catalogue(const Json& document) {
     catalogue.categories.reserve(document.size());
     for (const auto& [category_name, records] : document.items()) {
         if (!records.is_object()) {
-            throw CatalogueFormatError("category \"" + category_name + "\" is " + type_of(records) +
-                                       ", not a JSON object");
+            throw detail::refused_category(category_name, records);
         }
         auto& category = catalogue.categories.emplace_back();
         category.name = category_name;
         category.records.reserve(records.size());
         for (const auto& [key, value] : records.items()) {
             std::string reason;
-            if (auto record = decode_record(value, reason)) {
+            if (auto record = detail::decode_record(value, reason)) {
                 category.records.push_back(std::move(*record));
             } else {
-                catalogue.warnings.push_back("skipped record \"" + key + "\" in category \"" +
-                                             category_name + "\": " + reason);
+                catalogue.warnings.push_back(detail::skipped_record(key, category_name, reason));
             }
         }
     }

@@ -1,0 +1,38 @@
+// Long work on the one event loop, cut into slices: between two slices the loop takes a
+// turn, so that painting, input and a close request never wait long.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <chrono>
+#include <coroutine>
+
+namespace velmora::app {
+
+class LoopSlices {
+  public:
+    // Resumes the work on the loop's next turn, unless the slices are gone by then.
+    class Pause {
+      public:
+        explicit Pause(LoopSlices& slices) : slices_(slices) {}
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting);
+        void await_resume() { slices_.clock_.start(); }
+
+      private:
+        LoopSlices& slices_;
+    };
+
+    explicit LoopSlices(std::chrono::milliseconds slice) : slice_(slice) { clock_.start(); }
+
+    // Whether the current slice has run its time.
+    bool due() const { return clock_.elapsed() >= slice_.count(); }
+    Pause pause() { return Pause(*this); }
+
+  private:
+    std::chrono::milliseconds slice_;
+    QElapsedTimer clock_;
+    QObject lifetime_;  // a resume still queued when the slices go is dropped with it
+};
+
+}  // namespace velmora::app

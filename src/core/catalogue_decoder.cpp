@@ -162,7 +162,7 @@ class CatalogueDecoder::Scanner {
     static Json parse(std::string_view text) {
         try {
             return Json::parse(text.begin(), text.end());
-        } catch (const Json::parse_error& error) {
+        } catch (const Json::exception& error) {  // a number too large, too
             throw CatalogueSyntaxError(std::string("the catalogue is not JSON: ") + error.what());
         }
     }
@@ -213,7 +213,7 @@ class CatalogueDecoder::Scanner {
         try {
             return Json::parse(text_.begin() + static_cast<std::ptrdiff_t>(value_.begin()),
                                text_.begin() + static_cast<std::ptrdiff_t>(value_.end()));
-        } catch (const Json::parse_error& error) {
+        } catch (const Json::exception& error) {
             fault_ = std::string("the catalogue is not JSON: ") + error.what();
             return std::nullopt;
         }

@@ -53,6 +53,7 @@ const std::vector<TextCase> texts = {
     {"bad category value", R"({"A": nul})"},
     {"control character", "{\"A\": {\"a\": \"\x01\"}}"},
     {"bad UTF-8", "{\"A\x80\": {}}"},
+    {"a number too large", R"({"A": {"a": 1)" + std::string(400, '0') + "}}"},
     {"a NUL byte ends the text", std::string("{\"A\": []}\n\0 garbage", 17)},
     {"a NUL byte inside a record", std::string("{\"A\": {\"a\": 1\0}}", 16)},
 };

@@ -20,7 +20,7 @@ struct CatalogueOutcome {
 inline CatalogueOutcome decoded_whole(std::string_view text) {
     try {
         return {core::decode_catalogue(nlohmann::ordered_json::parse(text)), {}};
-    } catch (const nlohmann::json::parse_error&) {
+    } catch (const nlohmann::json::exception&) {  // not JSON, or a number too large
         return {{}, "not JSON"};
     } catch (const core::CatalogueFormatError& error) {
         return {{}, error.what()};

@@ -26,7 +26,10 @@ ListViewView::ListViewView(ControlPtr control, View* parent, PageKey page, QWidg
     : TypedView(std::move(control), parent, page, new ListArea(host),
                 {QSizePolicy::Preferred, QSizePolicy::Expanding}) {
     drawn()->setObjectName("list-view");
-    drawn()->on_arrange([this] { arrange_when_asked(); });
+    drawn()->on_arrange([this] { arrange_when_asked(Reach::shown); });
+    prefetch_.setSingleShot(true);
+    prefetch_.setInterval(0);
+    QObject::connect(&prefetch_, &QTimer::timeout, [this] { arrange_when_asked(Reach::near); });
 }
 
 QWidget* ListViewView::child_host() const {
@@ -47,19 +50,19 @@ void ListViewView::apply() {
         spacing_ = spacing;
         extents_.reset(items_.size(), spacing_, padding_);
     }
-    arrange(sync_errors());
+    arrange(Reach::shown, sync_errors());
 }
 
-void ListViewView::arrange_when_asked() {
+void ListViewView::arrange_when_asked(Reach reach) {
     // Outside a refresh nobody awaits the errors of the items realised here: log them.
     SyncErrors errors;
-    arrange(errors);
+    arrange(reach, errors);
     if (!errors.empty()) {
         platform::logger().error("list view: {}", errors.joined());
     }
 }
 
-void ListViewView::arrange(SyncErrors& errors) {
+void ListViewView::arrange(Reach reach, SyncErrors& errors) {
     const QWidget& viewport = *drawn()->viewport();
     if (arranging_ || !viewport.isVisible()) {
         return;  // moving the scroll bar below calls back; a hidden list waits for its show
@@ -76,10 +79,13 @@ void ListViewView::arrange(SyncErrors& errors) {
     const std::int64_t into = anchor < extents_.count() ? scroll - extents_.top(anchor) : 0;
     // Near: half a viewport above and below, so that a wheel step seldom realises.
     const int margin = viewport.height() / 2;
+    Span near{};
     // Each pass corrects the estimate; a few settle it even from a poor first guess.
     constexpr int passes = 8;
     for (int pass = 0; pass < passes; ++pass) {
-        realise(scroll - margin, scroll + viewport.height() + margin, errors);
+        near = span(scroll - margin, scroll + viewport.height() + margin);
+        realise(near, reach == Reach::near ? near : span(scroll, scroll + viewport.height()),
+                errors);
         if (!measure()) {
             break;
         }
@@ -91,27 +97,46 @@ void ListViewView::arrange(SyncErrors& errors) {
     }
     set_range(scroll);
     place(drawn()->verticalScrollBar()->value());
+    if (reach == Reach::shown && realised_.size() < near.last - near.first) {
+        prefetch_.start();
+    }
+    // The items realised above asked for a layout of the viewport, and have just had one.
+    QCoreApplication::removePostedEvents(drawn()->viewport(), QEvent::LayoutRequest);
     arranging_ = false;
 }
 
-void ListViewView::realise(std::int64_t from, std::int64_t to, SyncErrors& errors) {
-    const std::size_t first = extents_.first_below(std::max<std::int64_t>(from, 0));
-    std::size_t last = first;
-    while (last < items_.size() && extents_.top(last) < to) {
-        ++last;
+ListViewView::Span ListViewView::span(std::int64_t from, std::int64_t to) const {
+    Span found{extents_.first_below(std::max<std::int64_t>(from, 0)), 0};
+    found.last = found.first;
+    while (found.last < items_.size() && extents_.top(found.last) < to) {
+        ++found.last;
     }
-    const auto first_item = items_.begin() + static_cast<std::ptrdiff_t>(first);
-    const std::vector<ControlPtr> near(first_item,
-                                       items_.begin() + static_cast<std::ptrdiff_t>(last));
-    const auto views =
-        show_children(near, [this, &errors](const ControlPtr& child, View* parent, QWidget* host) {
+    return found;
+}
+
+bool ListViewView::realised(std::size_t index) const {
+    const View* view = View::of(*items_[index]);
+    return view && view->parent() == this;
+}
+
+void ListViewView::realise(Span near, Span shown, SyncErrors& errors) {
+    std::vector<ControlPtr> wanted;
+    std::vector<std::size_t> indices;
+    for (std::size_t index = near.first; index < near.last; ++index) {
+        if (shown.holds(index) || realised(index)) {
+            wanted.push_back(items_[index]);
+            indices.push_back(index);
+        }
+    }
+    const auto views = show_children(
+        wanted, [this, &errors](const ControlPtr& child, View* parent, QWidget* host) {
             return make_view(child, parent, page(), host, errors);
         });
     // A control listed twice shows once, so some items may have no view.
     realised_.clear();
     auto view = views.begin();
-    for (std::size_t index = first; index < last && view != views.end(); ++index) {
-        if ((*view)->control_ptr() == items_[index]) {
+    for (const std::size_t index : indices) {
+        if (view != views.end() && (*view)->control_ptr() == items_[index]) {
             realised_.push_back({index, *view});
             ++view;
         }

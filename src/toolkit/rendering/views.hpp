@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QTimer>
 
 #include "toolkit/rendering/list_area.hpp"
 #include "toolkit/rendering/list_extents.hpp"
@@ -121,11 +122,23 @@ class ListViewView : public TypedView<ListView, ListArea> {
         View* view;
     };
 
+    // How far a layout realises: what the viewport shows, or also the margin around it,
+    // which waits for an idle moment so that a scroll paints first.
+    enum class Reach { shown, near };
+    struct Span {
+        std::size_t first;
+        std::size_t last;  // past the end
+        bool holds(std::size_t index) const { return index >= first && index < last; }
+    };
+
     void apply() override;
-    // Realises the items near the viewport, measures them and places them.
-    void arrange(SyncErrors& errors);
-    void arrange_when_asked();
-    void realise(std::int64_t from, std::int64_t to, SyncErrors& errors);
+    // Realises the items within reach of the viewport, measures them and places them.
+    void arrange(Reach reach, SyncErrors& errors);
+    void arrange_when_asked(Reach reach);
+    Span span(std::int64_t from, std::int64_t to) const;
+    bool realised(std::size_t index) const;
+    // Realises the items of `shown` and keeps those of `near` already realised.
+    void realise(Span near, Span shown, SyncErrors& errors);
     bool measure();
     void set_range(std::int64_t scroll);
     void place(std::int64_t scroll);
@@ -137,6 +150,7 @@ class ListViewView : public TypedView<ListView, ListArea> {
     int spacing_ = 0;
     int measured_width_ = -1;
     bool arranging_ = false;
+    QTimer prefetch_;  // realises the margin once the loop is idle
 };
 
 class ListTileView : public TypedView<ListTile, QWidget> {

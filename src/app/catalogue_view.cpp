@@ -150,11 +150,13 @@ QCoro::Task<std::optional<core::Catalogue>> App::fetch_catalogue() {
                 co_await slices_.pause();
             }
         }
+        // Putting the records together takes a while of its own: it gets a fresh slice.
+        co_await slices_.pause();
         auto catalogue = decoder.finish();
         for (const auto& warning : catalogue.warnings) {
             logger().warn("{}", warning);
         }
-        co_return catalogue;
+        co_return std::move(catalogue);
     } catch (const platform::ConnectionError&) {
         logger().error("No internet connection");
         show_load_error(NO_INTERNET_ERROR);
@@ -188,7 +190,7 @@ QCoro::Task<App::ProgramsDict> App::make_programs(core::Catalogue catalogue) {
             }
         }
     }
-    co_return programs_dict;
+    co_return std::move(programs_dict);
 }
 
 QCoro::Task<> App::build_view(const ProgramsDict& programs_dict) {

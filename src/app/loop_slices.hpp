@@ -3,7 +3,7 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <coroutine>
 
@@ -23,7 +23,7 @@ class LoopSlices {
         LoopSlices& slices_;
     };
 
-    explicit LoopSlices(std::chrono::milliseconds slice) : slice_(slice) { clock_.start(); }
+    explicit LoopSlices(std::chrono::milliseconds slice);
 
     // Whether the current slice has run its time.
     bool due() const { return clock_.elapsed() >= slice_.count(); }
@@ -32,7 +32,9 @@ class LoopSlices {
   private:
     std::chrono::milliseconds slice_;
     QElapsedTimer clock_;
-    QObject lifetime_;  // a resume still queued when the slices go is dropped with it
+    // One pause at a time; a resume still due when the slices go is dropped with them.
+    QTimer turn_;
+    std::coroutine_handle<> waiting_;
 };
 
 }  // namespace velmora::app

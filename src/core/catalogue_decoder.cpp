@@ -2,6 +2,8 @@
 // (the catalogue object and each category object) and hands every record's text to the
 // JSON parser on its own. A text that does not open with an object is parsed whole at the
 // end, since then it is no catalogue anyway and only the kind of failure is left to find.
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -109,6 +111,60 @@ class ValueExtent {
     bool in_string_ = false;
     bool escaped_ = false;
     Kind kind_ = Kind::unknown;
+};
+
+// The keys of the records of one category, to find a repeated one: the keys end to end in
+// one text and an open-addressing table of them, so that a category of 100,000 records
+// costs a few allocations rather than one per key.
+class KeyIndex {
+  public:
+    void clear() {
+        keys_.clear();
+        ends_.clear();
+        table_.assign(16, 0);
+    }
+
+    // The number of `key` if it came before; otherwise `key` gets the next number.
+    std::optional<std::size_t> find_or_add(std::string_view key) {
+        if (table_.empty() || 2 * (ends_.size() + 1) > table_.size()) {
+            grow();
+        }
+        const std::size_t mask = table_.size() - 1;
+        for (std::size_t at = std::hash<std::string_view>{}(key)&mask;; at = (at + 1) & mask) {
+            if (table_[at] == 0) {
+                keys_.append(key);
+                ends_.push_back(keys_.size());
+                table_[at] = ends_.size();
+                return std::nullopt;
+            }
+            if (key_of(table_[at] - 1) == key) {
+                return table_[at] - 1;
+            }
+        }
+    }
+
+  private:
+    std::string_view key_of(std::size_t number) const {
+        const std::size_t begin = number == 0 ? 0 : ends_[number - 1];
+        return std::string_view(keys_).substr(begin, ends_[number] - begin);
+    }
+
+    void grow() {
+        std::vector<std::size_t> larger(std::max<std::size_t>(16, 2 * table_.size()), 0);
+        const std::size_t mask = larger.size() - 1;
+        for (std::size_t number = 0; number < ends_.size(); ++number) {
+            std::size_t at = std::hash<std::string_view>{}(key_of(number)) & mask;
+            while (larger[at] != 0) {
+                at = (at + 1) & mask;
+            }
+            larger[at] = number + 1;
+        }
+        table_ = std::move(larger);
+    }
+
+    std::string keys_;
+    std::vector<std::size_t> ends_;   // where each key ends in keys_
+    std::vector<std::size_t> table_;  // a key's number plus one; 0 for a free place
 };
 
 }  // namespace
@@ -381,7 +437,7 @@ class CatalogueDecoder::Scanner {
         category.records.clear();
         category.refusal.reset();
         current_ = &category;
-        record_index_.clear();
+        record_keys_.clear();
         first_member_ = true;
         step_ = Step::record_key;
         return true;
@@ -410,12 +466,10 @@ class CatalogueDecoder::Scanner {
         if (!slot.record) {
             slot.warning = detail::skipped_record(record_key_, current_->name, reason);
         }
-        const auto [found, added] =
-            record_index_.try_emplace(std::move(record_key_), current_->records.size());
-        if (added) {
-            current_->records.push_back(std::move(slot));
+        if (const auto earlier = record_keys_.find_or_add(record_key_)) {
+            current_->records[*earlier] = std::move(slot);
         } else {
-            current_->records[found->second] = std::move(slot);
+            current_->records.push_back(std::move(slot));
         }
         step_ = Step::after_record;
         return true;
@@ -459,7 +513,7 @@ class CatalogueDecoder::Scanner {
     std::vector<CategorySlot> categories_;
     std::unordered_map<std::string, std::size_t> category_index_;
     CategorySlot* current_ = nullptr;
-    std::unordered_map<std::string, std::size_t> record_index_;
+    KeyIndex record_keys_;
 };
 
 CatalogueDecoder::CatalogueDecoder() : scanner_(std::make_unique<Scanner>()) {}

@@ -53,29 +53,17 @@ using velmora::testing::run_until;
 
 constexpr int CATEGORIES = 20;
 constexpr int REPEATS = 3;
-const std::string CATALOGUE_PATH = "/api/v1/installers";
-const std::string BADGE_PATH = "/api/v1/installers/resource/icons/auto.png";
 
 // The backend: the catalogue, the badge and one icon per program, counting requests.
 class Backend {
   public:
     explicit Backend(int programs) {
-        const auto icon = velmora::testing::png_picture(Qt::darkCyan, 64);
-        const auto badge = velmora::testing::png_picture(Qt::white, 32);
         auto& http = server_.server();
-        // Kept-alive connections, as a real backend allows: thousands of icons must not time
-        // a reconnect each.
-        http.set_keep_alive_max_count(CPPHTTPLIB_KEEPALIVE_MAX_COUNT);
+        serve_pictures(http);
         // With a charset the loopback server does not gzip the reply (its gzip is far slower
         // than the transfer it saves), so the figures measure the client, not the test server.
-        http.Get(CATALOGUE_PATH, [this](const httplib::Request&, httplib::Response& reply) {
+        http.Get(catalogue_path, [this](const httplib::Request&, httplib::Response& reply) {
             reply.set_content(catalogue_, "application/json; charset=utf-8");
-        });
-        http.Get(BADGE_PATH, [badge](const httplib::Request&, httplib::Response& reply) {
-            reply.set_content(badge, "image/png");
-        });
-        http.Get(R"(/icons/\d+\.png)", [icon](const httplib::Request&, httplib::Response& reply) {
-            reply.set_content(icon, "image/png");
         });
         server_.start();
         // The links need the port; no client asks before the constructor returns.
@@ -83,10 +71,10 @@ class Backend {
     }
 
     std::string url(const std::string& path) const { return server_.url(path); }
-    int badge_requests() const { return server_.request_count(BADGE_PATH); }
+    int badge_requests() const { return server_.request_count(badge_path); }
     int icon_requests() const {
-        return server_.total_requests() - server_.request_count(BADGE_PATH) -
-               server_.request_count(CATALOGUE_PATH);
+        return server_.total_requests() - server_.request_count(badge_path) -
+               server_.request_count(catalogue_path);
     }
 
   private:
@@ -126,8 +114,8 @@ Figures measure_app(const Backend& backend) {
     velmora::toolkit::Page page;
     page.window()->show();
     const auto app = std::make_shared<velmora::app::App>(velmora::app::AppServices{
-        .base_api_url = backend.url(CATALOGUE_PATH),
-        .silent_installation_icon_url = backend.url(BADGE_PATH),
+        .base_api_url = backend.url(catalogue_path),
+        .silent_installation_icon_url = backend.url(badge_path),
         .module_dir = QDir::tempPath().toStdString(),
         .sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; },
         .installation_timeout_cycles = 1,
@@ -178,7 +166,7 @@ Figures measure_floor(const Backend& backend) {
     const long baseline = status_kb("VmRSS:");
     QElapsedTimer clock;
     clock.start();
-    run_task(build_plain(manager, tabs, QString::fromStdString(backend.url(CATALOGUE_PATH))), 60s);
+    run_task(build_plain(manager, tabs, QString::fromStdString(backend.url(catalogue_path))), 60s);
     run_until([&] { return watch.painted; }, 60s);
     Figures figures;
     figures.milliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;

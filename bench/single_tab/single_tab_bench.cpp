@@ -41,8 +41,6 @@ using namespace std::chrono_literals;
 using namespace velmora::bench;
 using Clock = std::chrono::steady_clock;
 
-const std::string CATALOGUE_PATH = "/api/v1/installers";
-const std::string BADGE_PATH = "/api/v1/installers/resource/icons/auto.png";
 constexpr int SCROLL_STEPS = 100;
 constexpr std::size_t DESCRIPTION_LENGTH = 300;
 
@@ -65,21 +63,13 @@ std::string description_of(int index) {
 class Backend {
   public:
     explicit Backend(int records) {
-        const auto icon = velmora::testing::png_picture(Qt::darkCyan, 64);
-        const auto badge = velmora::testing::png_picture(Qt::white, 32);
-        auto& http = server_.server();
-        http.set_keep_alive_max_count(CPPHTTPLIB_KEEPALIVE_MAX_COUNT);
-        // With a charset the loopback server does not gzip the reply.
-        http.Get(CATALOGUE_PATH, [this](const httplib::Request&, httplib::Response& reply) {
-            requested_ = Clock::now().time_since_epoch().count();
-            reply.set_content(catalogue_, "application/json; charset=utf-8");
-        });
-        http.Get(BADGE_PATH, [badge](const httplib::Request&, httplib::Response& reply) {
-            reply.set_content(badge, "image/png");
-        });
-        http.Get(R"(/icons/\d+\.png)", [icon](const httplib::Request&, httplib::Response& reply) {
-            reply.set_content(icon, "image/png");
-        });
+        serve_pictures(server_.server());
+        // A charset keeps the loopback server from gzipping the reply.
+        server_.server().Get(catalogue_path,
+                             [this](const httplib::Request&, httplib::Response& reply) {
+                                 requested_ = Clock::now().time_since_epoch().count();
+                                 reply.set_content(catalogue_, "application/json; charset=utf-8");
+                             });
         server_.start();
         Json category = Json::object();
         for (int index = 0; index < records; ++index) {
@@ -182,8 +172,8 @@ std::pair<double, double> scroll_through(QAbstractScrollArea& area) {
 
 velmora::app::AppServices services_for(const Backend& backend) {
     return velmora::app::AppServices{
-        .base_api_url = backend.url(CATALOGUE_PATH),
-        .silent_installation_icon_url = backend.url(BADGE_PATH),
+        .base_api_url = backend.url(catalogue_path),
+        .silent_installation_icon_url = backend.url(badge_path),
         .module_dir = QDir::tempPath().toStdString(),
         .sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; },
         .installation_timeout_cycles = 1,
@@ -266,7 +256,7 @@ Figures measure_floor(const Backend& backend) {
     stalls.start();
     auto build = [&]() -> QCoro::Task<> {
         const Json catalogue =
-            co_await fetch_json(manager, QString::fromStdString(backend.url(CATALOGUE_PATH)));
+            co_await fetch_json(manager, QString::fromStdString(backend.url(catalogue_path)));
         const QPixmap icon = QPixmap::fromImage(QImage(48, 48, QImage::Format_ARGB32));
         const QPixmap badge = QPixmap::fromImage(QImage(32, 32, QImage::Format_ARGB32));
         auto* column = new QWidget;

@@ -1,5 +1,7 @@
 #include "bench_support.hpp"
 
+#include <httplib.h>
+
 #include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,7 +23,21 @@
 #include <memory>
 #include <stdexcept>
 
+#include "picture.hpp"
+
 namespace velmora::bench {
+
+void serve_pictures(httplib::Server& http) {
+    const auto icon = velmora::testing::png_picture(Qt::darkCyan, 64);
+    const auto badge = velmora::testing::png_picture(Qt::white, 32);
+    http.set_keep_alive_max_count(CPPHTTPLIB_KEEPALIVE_MAX_COUNT);
+    http.Get(badge_path, [badge](const httplib::Request&, httplib::Response& reply) {
+        reply.set_content(badge, "image/png");
+    });
+    http.Get(R"(/icons/\d+\.png)", [icon](const httplib::Request&, httplib::Response& reply) {
+        reply.set_content(icon, "image/png");
+    });
+}
 
 long status_kb(const char* field) {
     std::ifstream status("/proc/self/status");

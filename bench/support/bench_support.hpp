@@ -11,7 +11,19 @@
 
 class QNetworkAccessManager;
 
+namespace httplib {
+class Server;
+}
+
 namespace velmora::bench {
+
+// The backend's addresses, as the App asks for them.
+inline const std::string catalogue_path = "/api/v1/installers";
+inline const std::string badge_path = "/api/v1/installers/resource/icons/auto.png";
+
+// Serves the badge and an icon at every /icons/N.png, on kept-alive connections as a real
+// backend allows, so that thousands of icons do not each time a reconnect.
+void serve_pictures(httplib::Server& http);
 
 // A field of /proc/self/status in kB ("VmRSS:", "VmHWM:").
 long status_kb(const char* field);

@@ -320,11 +320,7 @@ class CatalogueDecoder::Scanner {
             case Step::whole:
                 return false;
             case Step::category_key:
-                if (closes_here()) {
-                    step_ = Step::end;
-                    return true;
-                }
-                return take_key(last, Step::category_colon, category_name_);
+                return take_key(last, Step::end, Step::category_colon, category_name_);
             case Step::category_colon:
                 return take_colon(Step::category_value);
             case Step::category_value:
@@ -332,11 +328,7 @@ class CatalogueDecoder::Scanner {
             case Step::category_refused:
                 return refuse_category(last);
             case Step::record_key:
-                if (closes_here()) {
-                    step_ = Step::after_category;
-                    return true;
-                }
-                return take_key(last, Step::record_colon, record_key_);
+                return take_key(last, Step::after_category, Step::record_colon, record_key_);
             case Step::record_colon:
                 return take_colon(Step::record_value);
             case Step::record_value:
@@ -383,7 +375,12 @@ class CatalogueDecoder::Scanner {
         return true;
     }
 
-    bool take_key(bool last, Step next, std::string& into) {
+    // A member name into `into`, then `next`; or the object's end, then `closed`.
+    bool take_key(bool last, Step closed, Step next, std::string& into) {
+        if (closes_here()) {
+            step_ = closed;
+            return true;
+        }
         auto key = next_key(last);
         if (!key) {
             return false;

@@ -30,40 +30,37 @@ std::optional<std::string> member_text(const Json& value) {
     return value.dump();
 }
 
-struct MemberSlot {
-    const char* name;
-    std::string CatalogueRecord::*field;
-};
-
-constexpr std::array<MemberSlot, 6> record_members = {{
-    {"name", &CatalogueRecord::name},
-    {"description", &CatalogueRecord::description},
-    {"version", &CatalogueRecord::version},
-    {"icon_url", &CatalogueRecord::icon_url},
-    {"install_args", &CatalogueRecord::install_args},
-    {"download_link", &CatalogueRecord::download_link},
-}};
-
 }  // namespace
 
 namespace detail {
 
+std::string not_an_object(const std::string& type) {
+    return "the record is " + type + ", not an object";
+}
+
+std::string missing_member(const char* name) {
+    return std::string("member \"") + name + "\" is missing";
+}
+
+std::string not_a_text(const char* name, const std::string& type) {
+    return std::string("member \"") + name + "\" is " + type + ", not a text";
+}
+
 std::optional<CatalogueRecord> decode_record(const Json& value, std::string& reason) {
     if (!value.is_object()) {
-        reason = "the record is " + type_of(value) + ", not an object";
+        reason = not_an_object(type_of(value));
         return std::nullopt;
     }
     CatalogueRecord record;
     for (const auto& slot : record_members) {
         const auto member = value.find(slot.name);
         if (member == value.end()) {
-            reason = std::string("member \"") + slot.name + "\" is missing";
+            reason = missing_member(slot.name);
             return std::nullopt;
         }
         auto text = member_text(*member);
         if (!text) {
-            reason =
-                std::string("member \"") + slot.name + "\" is " + type_of(*member) + ", not a text";
+            reason = not_a_text(slot.name, type_of(*member));
             return std::nullopt;
         }
         record.*slot.field = std::move(*text);

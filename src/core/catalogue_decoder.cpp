@@ -3,6 +3,7 @@
 // JSON parser on its own. A text that does not open with an object is parsed whole at the
 // end, since then it is no catalogue anyway and only the kind of failure is left to find.
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -167,6 +168,106 @@ class KeyIndex {
     std::vector<std::size_t> table_;  // a key's number plus one; 0 for a free place
 };
 
+// Reads one record's text straight into its six members, without building the JSON
+// document: a catalogue has many records. Gives what decode_record gives for the parsed
+// value.
+class RecordReader : public nlohmann::json_sax<Json> {
+  public:
+    bool null() override { return scalar("null", std::string()); }
+    bool boolean(bool value) override { return scalar("boolean", value ? "true" : "false"); }
+    bool number_integer(number_integer_t value) override {
+        return scalar("number", Json(value).dump());
+    }
+    bool number_unsigned(number_unsigned_t value) override {
+        return scalar("number", Json(value).dump());
+    }
+    bool number_float(number_float_t value, const string_t& /*text*/) override {
+        return scalar("number", Json(value).dump());
+    }
+    bool string(string_t& value) override { return scalar("string", std::move(value)); }
+    bool binary(binary_t& /*value*/) override { return scalar("binary", std::string()); }
+    bool start_object(std::size_t /*count*/) override { return open("object"); }
+    bool start_array(std::size_t /*count*/) override { return open("array"); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override {
+        if (depth_ == 1) {
+            member_ = std::find_if(detail::record_members.begin(), detail::record_members.end(),
+                                   [&name](const auto& slot) { return name == slot.name; }) -
+                      detail::record_members.begin();
+        }
+        return true;
+    }
+    bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
+                     const nlohmann::detail::exception& error) override {
+        fault_ = error.what();
+        return false;
+    }
+
+    const std::string& fault() const { return fault_; }
+
+    std::optional<CatalogueRecord> record(std::string& reason) {
+        if (!is_object_) {
+            reason = detail::not_an_object(top_type_);
+            return std::nullopt;
+        }
+        CatalogueRecord record;
+        for (std::size_t index = 0; index < detail::record_members.size(); ++index) {
+            const auto& slot = detail::record_members[index];
+            auto& member = members_[index];
+            if (!member) {
+                reason = detail::missing_member(slot.name);
+                return std::nullopt;
+            }
+            if (member->structured) {
+                reason = detail::not_a_text(slot.name, member->structured);
+                return std::nullopt;
+            }
+            record.*slot.field = std::move(member->text);
+        }
+        return record;
+    }
+
+  private:
+    struct Member {
+        std::string text;
+        const char* structured = nullptr;  // the type of an array or object
+    };
+
+    // A value: the record itself at depth 0, a member at depth 1 (the last of a name counts).
+    bool scalar(const char* type, std::string text) {
+        if (depth_ == 0) {
+            top_type_ = type;
+        } else if (depth_ == 1 && member_ < members_.size()) {
+            members_[member_] = Member{std::move(text), nullptr};
+        }
+        return true;
+    }
+
+    bool open(const char* type) {
+        if (depth_ == 0) {
+            top_type_ = type;
+            is_object_ = std::string_view(type) == "object";
+        } else if (depth_ == 1 && member_ < members_.size()) {
+            members_[member_] = Member{std::string(), type};
+        }
+        ++depth_;
+        return true;
+    }
+
+    bool close() {
+        --depth_;
+        return true;
+    }
+
+    std::size_t depth_ = 0;
+    std::size_t member_ = detail::record_members.size();  // the member being read, if one of ours
+    std::string top_type_;
+    bool is_object_ = false;
+    std::array<std::optional<Member>, detail::record_members.size()> members_;
+    std::string fault_;
+};
+
 }  // namespace
 
 class CatalogueDecoder::Scanner {
@@ -253,7 +354,8 @@ class CatalogueDecoder::Scanner {
     }
 
     // The next whole value, parsed; nothing while it is incomplete or after a fault.
-    std::optional<Json> next_value(bool last) {
+    // The text of the next whole value; nothing while it is incomplete.
+    std::optional<std::string_view> next_extent(bool last) {
         if (!value_open_) {
             if (!skip_blanks() && !last) {
                 return std::nullopt;
@@ -266,9 +368,17 @@ class CatalogueDecoder::Scanner {
         }
         value_open_ = false;
         at_ = value_.end();
+        return std::string_view(text_).substr(value_.begin(), value_.end() - value_.begin());
+    }
+
+    // The next whole value, parsed; nothing while it is incomplete or after a fault.
+    std::optional<Json> next_value(bool last) {
+        const auto extent = next_extent(last);
+        if (!extent) {
+            return std::nullopt;
+        }
         try {
-            return Json::parse(text_.begin() + static_cast<std::ptrdiff_t>(value_.begin()),
-                               text_.begin() + static_cast<std::ptrdiff_t>(value_.end()));
+            return Json::parse(extent->begin(), extent->end());
         } catch (const Json::exception& error) {
             fault_ = std::string("the catalogue is not JSON: ") + error.what();
             return std::nullopt;
@@ -453,13 +563,18 @@ class CatalogueDecoder::Scanner {
     }
 
     bool take_record(bool last) {
-        auto value = next_value(last);
-        if (!value) {
+        const auto extent = next_extent(last);
+        if (!extent) {
+            return false;
+        }
+        RecordReader reader;
+        if (!Json::sax_parse(extent->begin(), extent->end(), &reader)) {
+            fault_ = "the catalogue is not JSON: " + reader.fault();
             return false;
         }
         RecordSlot slot;
         std::string reason;
-        slot.record = detail::decode_record(*value, reason);
+        slot.record = reader.record(reason);
         if (!slot.record) {
             slot.warning = detail::skipped_record(record_key_, current_->name, reason);
         }

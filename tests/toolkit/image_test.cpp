@@ -166,12 +166,14 @@ TEST_F(ImageTest, AnOversizedPictureIsRefusedWithoutGrowingMemory) {
     const long before_kib = resident_kib();
     for (const int count : {1, copies}) {
         SCOPED_TRACE(count);
-        auto list = make<tk::ListView>();
+        // A wrapping row shows every image; a list would realise only those in view.
+        auto row = make<tk::Row>();
+        row->wrap = true;
         for (int i = 0; i < count; ++i) {
             const std::string path = count == 1 ? "/big.png" : "/big-" + std::to_string(i) + ".png";
-            list->controls.edit().push_back(image_of(path, 48, 48));
+            row->controls.edit().push_back(image_of(path, 48, 48));
         }
-        add(list);
+        add(row);
         ASSERT_TRUE(loaded());
         EXPECT_LT(resident_kib() - before_kib, 50 * 1024);
     }

@@ -147,11 +147,11 @@ QCoro::Task<std::optional<core::Catalogue>> App::fetch_catalogue() {
             decoder.feed(
                 std::string_view(piece.constData(), static_cast<std::size_t>(piece.size())));
             if (slices_.due()) {
-                co_await slices_.pause();
+                co_await slices_.pause(page);
             }
         }
         // Putting the records together takes a while of its own: it gets a fresh slice.
-        co_await slices_.pause();
+        co_await slices_.pause(page);
         auto catalogue = decoder.finish();
         for (const auto& warning : catalogue.warnings) {
             logger().warn("{}", warning);
@@ -186,7 +186,7 @@ QCoro::Task<App::ProgramsDict> App::make_programs(core::Catalogue catalogue) {
             category_programs.push_back(program);
             programs.push_back(std::move(program));
             if (slices_.due()) {
-                co_await slices_.pause();
+                co_await slices_.pause(page);
             }
         }
     }
@@ -209,7 +209,7 @@ QCoro::Task<> App::build_view(const ProgramsDict& programs_dict) {
             program->checkbox = std::move(built.checkbox);
             cards.push_back(program->card);
             if (slices_.due()) {
-                co_await slices_.pause();
+                co_await slices_.pause(page);
             }
         }
         tabs.push_back(make_tab(category, programs_container));

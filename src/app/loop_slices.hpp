@@ -7,27 +7,35 @@
 #include <chrono>
 #include <coroutine>
 
+#include "toolkit/page.hpp"
+
 namespace velmora::app {
 
 class LoopSlices {
   public:
-    // Resumes the work on the loop's next turn, unless the slices are gone by then.
+    // Resumes the work on the loop's next turn, unless the slices are gone by then; throws
+    // PageGone when the window the work is for closed meanwhile.
     class Pause {
       public:
-        explicit Pause(LoopSlices& slices) : slices_(slices) {}
+        Pause(LoopSlices& slices, toolkit::PageRef page)
+            : slices_(slices), page_(std::move(page)) {}
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> waiting);
-        void await_resume() { slices_.clock_.start(); }
+        void await_resume() {
+            slices_.clock_.start();
+            page_.throw_if_gone();
+        }
 
       private:
         LoopSlices& slices_;
+        toolkit::PageRef page_;
     };
 
     explicit LoopSlices(std::chrono::milliseconds slice);
 
     // Whether the current slice has run its time.
     bool due() const { return clock_.elapsed() >= slice_.count(); }
-    Pause pause() { return Pause(*this); }
+    Pause pause(toolkit::PageRef page) { return Pause(*this, std::move(page)); }
 
   private:
     std::chrono::milliseconds slice_;

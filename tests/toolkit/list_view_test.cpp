@@ -184,7 +184,8 @@ TEST_F(ListViewTest, AWrittenTextChangesTheHeightOfItsRealisedCard) {
     const QWidget* next = tk::widget_of(*cards[1]);
     descriptions[0]->value = sentence + sentence + sentence + sentence;
     refresh(*cards[0]);
-    EXPECT_GT(card->height(), before);
+    // The new height reaches the list through the layout requests of the card's widgets.
+    ASSERT_TRUE(run_until([&] { return card->height() > before; }));
     EXPECT_GT(next->y(), card->geometry().bottom());
 }
 

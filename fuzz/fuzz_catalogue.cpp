@@ -1,19 +1,23 @@
-// Any byte string decoded as a catalogue: either a catalogue or a CatalogueFormatError.
+// Any byte string decoded as a catalogue: either a catalogue or a refusal, and the same one
+// whether the text is parsed whole or decoded as it arrives in pieces.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string_view>
 
-#include "core/catalogue.hpp"
+#include "catalogue_outcome.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto document =
-        nlohmann::ordered_json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded()) {
-        return 0;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // Any other exception escapes and is reported.
+    const auto whole = velmora::testing::decoded_whole(text);
+    // Cuts taken from the text itself, so that the fuzzer explores them too.
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 0; at < size; at += 1 + data[at] % 16) {
+        cuts.push_back(at);
     }
-    try {
-        velmora::core::decode_catalogue(document);
-    } catch (const velmora::core::CatalogueFormatError&) {
-        // A refused document is a valid outcome; any other exception escapes and is reported.
+    if (!(velmora::testing::decoded_in_pieces(text, cuts) == whole)) {
+        std::abort();
     }
     return 0;
 }

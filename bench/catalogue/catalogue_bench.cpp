@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "bench_support.hpp"
 #include "event_loop.hpp"
 #include "loopback_server.hpp"
 #include "picture.hpp"
@@ -45,32 +46,24 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
+using namespace velmora::bench;
+using velmora::testing::process_events;
+using velmora::testing::run_task;
+using velmora::testing::run_until;
 
 constexpr int CATEGORIES = 20;
 constexpr int REPEATS = 3;
-const std::string CATALOGUE_PATH = "/api/v1/installers";
-const std::string BADGE_PATH = "/api/v1/installers/resource/icons/auto.png";
 
 // The backend: the catalogue, the badge and one icon per program, counting requests.
 class Backend {
   public:
     explicit Backend(int programs) {
-        const auto icon = velmora::testing::png_picture(Qt::darkCyan, 64);
-        const auto badge = velmora::testing::png_picture(Qt::white, 32);
         auto& http = server_.server();
-        // Kept-alive connections, as a real backend allows: thousands of icons must not time
-        // a reconnect each.
-        http.set_keep_alive_max_count(CPPHTTPLIB_KEEPALIVE_MAX_COUNT);
+        serve_pictures(http);
         // With a charset the loopback server does not gzip the reply (its gzip is far slower
         // than the transfer it saves), so the figures measure the client, not the test server.
-        http.Get(CATALOGUE_PATH, [this](const httplib::Request&, httplib::Response& reply) {
+        http.Get(catalogue_path, [this](const httplib::Request&, httplib::Response& reply) {
             reply.set_content(catalogue_, "application/json; charset=utf-8");
-        });
-        http.Get(BADGE_PATH, [badge](const httplib::Request&, httplib::Response& reply) {
-            reply.set_content(badge, "image/png");
-        });
-        http.Get(R"(/icons/\d+\.png)", [icon](const httplib::Request&, httplib::Response& reply) {
-            reply.set_content(icon, "image/png");
         });
         server_.start();
         // The links need the port; no client asks before the constructor returns.
@@ -78,10 +71,10 @@ class Backend {
     }
 
     std::string url(const std::string& path) const { return server_.url(path); }
-    int badge_requests() const { return server_.request_count(BADGE_PATH); }
+    int badge_requests() const { return server_.request_count(badge_path); }
     int icon_requests() const {
-        return server_.total_requests() - server_.request_count(BADGE_PATH) -
-               server_.request_count(CATALOGUE_PATH);
+        return server_.total_requests() - server_.request_count(badge_path) -
+               server_.request_count(catalogue_path);
     }
 
   private:
@@ -109,58 +102,6 @@ class Backend {
     std::string catalogue_;
 };
 
-long status_kb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::stol(line.substr(std::string(field).size()));
-        }
-    }
-    return 0;
-}
-
-// Notes the first paint inside the widget `target` gives (null while it does not exist yet),
-// so the clock stops once the laid-out content, not the empty window, was drawn.
-class PaintWatch : public QObject {
-  public:
-    explicit PaintWatch(std::function<QWidget*()> target) : target_(std::move(target)) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    bool painted = false;
-
-  protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !painted && receiver->isWidgetType()) {
-            QWidget* target = target_();
-            auto* widget = static_cast<QWidget*>(receiver);
-            painted = target != nullptr && (target == widget || target->isAncestorOf(widget));
-        }
-        return false;
-    }
-
-  private:
-    std::function<QWidget*()> target_;
-};
-
-// Runs the loop until `done` holds, checking after every event batch.
-void run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done()) {
-            loop.quit();
-        }
-    });
-    check.start(1);
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void wait_for_paint(const PaintWatch& watch) {
-    run_until([&] { return watch.painted; });
-}
-
 struct Figures {
     double milliseconds = 0;
     long peak_kb = 0;
@@ -173,8 +114,8 @@ Figures measure_app(const Backend& backend) {
     velmora::toolkit::Page page;
     page.window()->show();
     const auto app = std::make_shared<velmora::app::App>(velmora::app::AppServices{
-        .base_api_url = backend.url(CATALOGUE_PATH),
-        .silent_installation_icon_url = backend.url(BADGE_PATH),
+        .base_api_url = backend.url(catalogue_path),
+        .silent_installation_icon_url = backend.url(badge_path),
         .module_dir = QDir::tempPath().toStdString(),
         .sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; },
         .installation_timeout_cycles = 1,
@@ -186,56 +127,17 @@ Figures measure_app(const Backend& backend) {
     const long baseline = status_kb("VmRSS:");
     QElapsedTimer clock;
     clock.start();
-    velmora::testing::run_task(app->main(page), 60s);
-    wait_for_paint(watch);
+    run_task(app->main(page), 60s);
+    run_until([&] { return watch.painted; }, 60s);
     Figures figures;
     figures.milliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     // Images arrive after the first paint; let them land before counting and measuring.
-    QElapsedTimer settled;
-    settled.start();
-    run_until([&] { return settled.elapsed() > 1500; });
+    process_events(1500ms);
     figures.peak_kb = status_kb("VmHWM:");
     figures.delta_kb = figures.peak_kb - baseline;
     figures.badge_requests = backend.badge_requests();
     figures.icon_requests = backend.icon_requests();
     return figures;
-}
-
-QCoro::Task<Json> fetch_json(QNetworkAccessManager& manager, QString url) {
-    auto* reply = manager.get(QNetworkRequest(QUrl(url)));
-    co_await reply;
-    reply->deleteLater();
-    co_return Json::parse(reply->readAll().toStdString());
-}
-
-// One card as plain widgets: icon, name, version, badge, description and a checkbox.
-QWidget* plain_card(const Json& data, const QPixmap& icon, const QPixmap& badge) {
-    auto* card = new QFrame;
-    card->setFrameShape(QFrame::StyledPanel);
-    auto* row = new QHBoxLayout(card);
-    auto* icon_label = new QLabel;
-    icon_label->setFixedSize(48, 48);
-    icon_label->setPixmap(icon.scaled(48, 48, Qt::KeepAspectRatio));
-    row->addWidget(icon_label);
-    auto* texts = new QVBoxLayout;
-    auto* title = new QHBoxLayout;
-    const auto tooltip = QString::fromStdString("Версия " + data["version"].get<std::string>());
-    auto* name = new QLabel(QString::fromStdString(data["name"].get<std::string>()));
-    name->setToolTip(tooltip);
-    auto* version = new QLabel(QString::fromStdString(data["version"].get<std::string>()));
-    version->setToolTip(tooltip);
-    auto* badge_label = new QLabel;
-    badge_label->setFixedSize(32, 32);
-    badge_label->setPixmap(badge);
-    title->addWidget(name);
-    title->addWidget(version);
-    title->addStretch();
-    title->addWidget(badge_label);
-    texts->addLayout(title);
-    texts->addWidget(new QLabel(QString::fromStdString(data["description"].get<std::string>())));
-    row->addLayout(texts, 1);
-    row->addWidget(new QCheckBox);
-    return card;
 }
 
 QCoro::Task<> build_plain(QNetworkAccessManager& manager, QTabWidget& tabs, QString url) {
@@ -246,7 +148,7 @@ QCoro::Task<> build_plain(QNetworkAccessManager& manager, QTabWidget& tabs, QStr
         auto* list = new QWidget;
         auto* column = new QVBoxLayout(list);
         for (const auto& [key, data] : records.items()) {
-            column->addWidget(plain_card(data, icon, badge));
+            column->addWidget(plain_card(data, icon, badge, false));
         }
         auto* scroll = new QScrollArea;
         scroll->setWidget(list);
@@ -264,9 +166,8 @@ Figures measure_floor(const Backend& backend) {
     const long baseline = status_kb("VmRSS:");
     QElapsedTimer clock;
     clock.start();
-    velmora::testing::run_task(
-        build_plain(manager, tabs, QString::fromStdString(backend.url(CATALOGUE_PATH))), 60s);
-    wait_for_paint(watch);
+    run_task(build_plain(manager, tabs, QString::fromStdString(backend.url(catalogue_path))), 60s);
+    run_until([&] { return watch.painted; }, 60s);
     Figures figures;
     figures.milliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     figures.peak_kb = status_kb("VmHWM:");
@@ -276,53 +177,29 @@ Figures measure_floor(const Backend& backend) {
 
 // The child: one measurement, printed as one line of numbers.
 int run_child(int argc, char** argv, const std::string& what, int programs) {
-    QTemporaryDir scratch;
-    QFile screens(scratch.filePath("offscreen.json"));
-    screens.open(QIODevice::WriteOnly);
-    screens.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920,
-                      "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    screens.close();
-    if (qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen") == "offscreen") {
-        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.fileName()).toUtf8());
-    }
-    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
-        QDir().mkpath(scratch.filePath("runtime"));
-        QFile::setPermissions(scratch.filePath("runtime"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", scratch.filePath("runtime").toUtf8());
-    }
-    QApplication application(argc, argv);
-    const Backend backend(programs);
-    const Figures figures = what == "app" ? measure_app(backend) : measure_floor(backend);
-    std::cout << figures.milliseconds << ' ' << figures.peak_kb << ' ' << figures.delta_kb << ' '
-              << figures.badge_requests << ' ' << figures.icon_requests << std::endl;
-    // Skip tearing down: the loopback server would wait out the client's idle connections.
-    scratch.remove();
-    std::_Exit(0);
+    return run_measurement(argc, argv, [&] {
+        const Backend backend(programs);
+        const Figures figures = what == "app" ? measure_app(backend) : measure_floor(backend);
+        std::ostringstream line;
+        line << figures.milliseconds << ' ' << figures.peak_kb << ' ' << figures.delta_kb << ' '
+             << figures.badge_requests << ' ' << figures.icon_requests;
+        return line.str();
+    });
 }
 
-Figures run_in_child(const std::string& self, const std::string& what, int programs) {
-    const std::string command = "'" + self + "' --child " + what + " " + std::to_string(programs);
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) {
-        throw std::runtime_error("cannot start " + command);
-    }
-    char line[256] = {};
+Figures run_in_child(const std::string& what, int programs) {
+    std::istringstream numbers(line_from_child("--child " + what + " " + std::to_string(programs)));
     Figures figures;
-    if (std::fgets(line, sizeof line, pipe.get()) == nullptr) {
-        throw std::runtime_error("no figures from " + command);
-    }
-    std::istringstream numbers(line);
     numbers >> figures.milliseconds >> figures.peak_kb >> figures.delta_kb >>
         figures.badge_requests >> figures.icon_requests;
     return figures;
 }
 
 // The median time of a few runs, with the memory of the run that gave it.
-Figures median_of_runs(const std::string& self, const std::string& what, int programs) {
+Figures median_of_runs(const std::string& what, int programs) {
     std::vector<Figures> runs;
     for (int repeat = 0; repeat < REPEATS; ++repeat) {
-        runs.push_back(run_in_child(self, what, programs));
+        runs.push_back(run_in_child(what, programs));
     }
     std::sort(runs.begin(), runs.end(),
               [](const Figures& a, const Figures& b) { return a.milliseconds < b.milliseconds; });
@@ -335,11 +212,9 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--child") {
         return run_child(argc, argv, argv[2], std::stoi(argv[3]));
     }
-    const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
     std::map<int, std::pair<Figures, Figures>> results;
     for (const int programs : {500, 5000}) {
-        results[programs] = {median_of_runs(self, "app", programs),
-                             median_of_runs(self, "floor", programs)};
+        results[programs] = {median_of_runs("app", programs), median_of_runs("floor", programs)};
     }
     std::printf("%-8s %-6s %10s %10s %12s %8s %8s\n", "programs", "kind", "time ms", "peak MB",
                 "added MB", "badge", "icons");

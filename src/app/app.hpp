@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "app/color_theme.hpp"
+#include "app/loop_slices.hpp"
 #include "app/program.hpp"
 #include "core/catalogue.hpp"
 #include "toolkit/controls.hpp"
@@ -85,14 +85,16 @@ class App : public std::enable_shared_from_this<App> {
     // Category name -> its programs, both in catalogue order.
     using ProgramsDict = std::vector<std::pair<std::string, std::vector<std::shared_ptr<Program>>>>;
 
-    // The catalogue document, or nothing after a failure already shown on the error overlay.
-    QCoro::Task<std::optional<nlohmann::ordered_json>> fetch_catalogue();
-    std::optional<core::Catalogue> decode_or_report(const nlohmann::ordered_json& document);
-    ProgramsDict make_programs(core::Catalogue catalogue);
-    void build_view(const ProgramsDict& programs_dict);
+    // The catalogue, decoded as its text arrives, or nothing after a failure already shown
+    // on the error overlay.
+    QCoro::Task<std::optional<core::Catalogue>> fetch_catalogue();
+    QCoro::Task<ProgramsDict> make_programs(core::Catalogue catalogue);
+    QCoro::Task<> build_view(const ProgramsDict& programs_dict);
     void show_load_error(std::string_view text);
 
     AppServices services_;
+    // Loading and building a large catalogue let the loop take turns in between.
+    LoopSlices slices_{std::chrono::milliseconds(10)};
 
     // Installation run
     bool installation_running_ = false;  // a click during a run starts nothing

@@ -21,6 +21,9 @@ QCoro::Task<> selection_changed(std::weak_ptr<Program> program, ControlEvent eve
     }
 }
 
+// The catalogue's text is decoded a piece at a time, as it arrives.
+constexpr qint64 catalogue_read_bytes = 1 << 16;
+
 std::shared_ptr<Checkbox> make_checkbox(Program& program) {
     auto checkbox = std::make_shared<Checkbox>();
     checkbox->value = program.selected;
@@ -117,19 +120,16 @@ std::shared_ptr<Tab> make_tab(const std::string& category, ControlPtr programs_c
 
 QCoro::Task<> App::fill_content() {
     const auto keep = shared_from_this();
-    auto document = co_await fetch_catalogue();
-    if (!document) {
-        co_return;
-    }
-    auto catalogue = decode_or_report(*document);
-    document.reset();  // each stage frees the one before: a large catalogue is held once
+    auto catalogue = co_await fetch_catalogue();
     if (!catalogue) {
         co_return;
     }
-    build_view(make_programs(std::move(*catalogue)));
+    // Each stage frees the one before: a large catalogue is held once.
+    const auto programs_dict = co_await make_programs(std::move(*catalogue));
+    co_await build_view(programs_dict);
 }
 
-QCoro::Task<std::optional<nlohmann::ordered_json>> App::fetch_catalogue() {
+QCoro::Task<std::optional<core::Catalogue>> App::fetch_catalogue() {
     platform::HttpSession session(services_.http_inactivity_timeout);
     try {
         auto response = co_await session.get(services_.base_api_url);
@@ -138,32 +138,39 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> App::fetch_catalogue() {
             show_load_error(SERVER_ERROR);
             co_return std::nullopt;
         }
-        co_return co_await response.json();
+        core::CatalogueDecoder decoder;
+        for (;;) {
+            const QByteArray piece = co_await response.read(catalogue_read_bytes);
+            if (piece.isEmpty()) {
+                break;
+            }
+            decoder.feed(
+                std::string_view(piece.constData(), static_cast<std::size_t>(piece.size())));
+            if (slices_.due()) {
+                co_await slices_.pause(page);
+            }
+        }
+        // Putting the records together takes a while of its own: it gets a fresh slice.
+        co_await slices_.pause(page);
+        auto catalogue = decoder.finish();
+        for (const auto& warning : catalogue.warnings) {
+            logger().warn("{}", warning);
+        }
+        co_return std::move(catalogue);
     } catch (const platform::ConnectionError&) {
         logger().error("No internet connection");
         show_load_error(NO_INTERNET_ERROR);
-    } catch (const platform::JsonBodyError& error) {
+    } catch (const core::CatalogueSyntaxError& error) {
+        logger().error("Malformed programs data: {}", error.what());
+        show_load_error(SERVER_ERROR);
+    } catch (const core::CatalogueFormatError& error) {
         logger().error("Malformed programs data: {}", error.what());
         show_load_error(SERVER_ERROR);
     }
     co_return std::nullopt;
 }
 
-std::optional<core::Catalogue> App::decode_or_report(const nlohmann::ordered_json& document) {
-    try {
-        auto catalogue = core::decode_catalogue(document);
-        for (const auto& warning : catalogue.warnings) {
-            logger().warn("{}", warning);
-        }
-        return catalogue;
-    } catch (const core::CatalogueFormatError& error) {
-        logger().error("Malformed programs data: {}", error.what());
-        show_load_error(SERVER_ERROR);
-        return std::nullopt;
-    }
-}
-
-App::ProgramsDict App::make_programs(core::Catalogue catalogue) {
+QCoro::Task<App::ProgramsDict> App::make_programs(core::Catalogue catalogue) {
     ProgramsDict programs_dict;
     programs_dict.reserve(catalogue.categories.size());
     for (auto& category : catalogue.categories) {
@@ -178,12 +185,15 @@ App::ProgramsDict App::make_programs(core::Catalogue catalogue) {
                 std::move(record.install_args), std::move(record.download_link));
             category_programs.push_back(program);
             programs.push_back(std::move(program));
+            if (slices_.due()) {
+                co_await slices_.pause(page);
+            }
         }
     }
-    return programs_dict;
+    co_return std::move(programs_dict);
 }
 
-void App::build_view(const ProgramsDict& programs_dict) {
+QCoro::Task<> App::build_view(const ProgramsDict& programs_dict) {
     std::vector<std::shared_ptr<Tab>> tabs;
     tabs.reserve(programs_dict.size());
     for (const auto& [category, category_programs] : programs_dict) {
@@ -198,6 +208,9 @@ void App::build_view(const ProgramsDict& programs_dict) {
             program->card = std::move(built.card);
             program->checkbox = std::move(built.checkbox);
             cards.push_back(program->card);
+            if (slices_.due()) {
+                co_await slices_.pause(page);
+            }
         }
         tabs.push_back(make_tab(category, programs_container));
     }

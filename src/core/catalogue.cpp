@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "core/catalogue_parts.hpp"
+
 namespace velmora::core {
 
 namespace {
@@ -28,37 +30,37 @@ std::optional<std::string> member_text(const Json& value) {
     return value.dump();
 }
 
-struct MemberSlot {
-    const char* name;
-    std::string CatalogueRecord::*field;
-};
+}  // namespace
 
-constexpr std::array<MemberSlot, 6> record_members = {{
-    {"name", &CatalogueRecord::name},
-    {"description", &CatalogueRecord::description},
-    {"version", &CatalogueRecord::version},
-    {"icon_url", &CatalogueRecord::icon_url},
-    {"install_args", &CatalogueRecord::install_args},
-    {"download_link", &CatalogueRecord::download_link},
-}};
+namespace detail {
 
-// The record, or the reason it cannot be one.
+std::string not_an_object(const std::string& type) {
+    return "the record is " + type + ", not an object";
+}
+
+std::string missing_member(const char* name) {
+    return std::string("member \"") + name + "\" is missing";
+}
+
+std::string not_a_text(const char* name, const std::string& type) {
+    return std::string("member \"") + name + "\" is " + type + ", not a text";
+}
+
 std::optional<CatalogueRecord> decode_record(const Json& value, std::string& reason) {
     if (!value.is_object()) {
-        reason = "the record is " + type_of(value) + ", not an object";
+        reason = not_an_object(type_of(value));
         return std::nullopt;
     }
     CatalogueRecord record;
     for (const auto& slot : record_members) {
         const auto member = value.find(slot.name);
         if (member == value.end()) {
-            reason = std::string("member \"") + slot.name + "\" is missing";
+            reason = missing_member(slot.name);
             return std::nullopt;
         }
         auto text = member_text(*member);
         if (!text) {
-            reason =
-                std::string("member \"") + slot.name + "\" is " + type_of(*member) + ", not a text";
+            reason = not_a_text(slot.name, type_of(*member));
             return std::nullopt;
         }
         record.*slot.field = std::move(*text);
@@ -66,7 +68,17 @@ std::optional<CatalogueRecord> decode_record(const Json& value, std::string& rea
     return record;
 }
 
-}  // namespace
+std::string skipped_record(const std::string& key, const std::string& category,
+                           const std::string& reason) {
+    return "skipped record \"" + key + "\" in category \"" + category + "\": " + reason;
+}
+
+CatalogueFormatError refused_category(const std::string& name, const Json& value) {
+    return CatalogueFormatError("category \"" + name + "\" is " + type_of(value) +
+                                ", not a JSON object");
+}
+
+}  // namespace detail
 
 Catalogue decode_catalogue(const Json& document) {
     if (!document.is_object()) {
@@ -76,19 +88,17 @@ Catalogue decode_catalogue(const Json& document) {
     catalogue.categories.reserve(document.size());
     for (const auto& [category_name, records] : document.items()) {
         if (!records.is_object()) {
-            throw CatalogueFormatError("category \"" + category_name + "\" is " + type_of(records) +
-                                       ", not a JSON object");
+            throw detail::refused_category(category_name, records);
         }
         auto& category = catalogue.categories.emplace_back();
         category.name = category_name;
         category.records.reserve(records.size());
         for (const auto& [key, value] : records.items()) {
             std::string reason;
-            if (auto record = decode_record(value, reason)) {
+            if (auto record = detail::decode_record(value, reason)) {
                 category.records.push_back(std::move(*record));
             } else {
-                catalogue.warnings.push_back("skipped record \"" + key + "\" in category \"" +
-                                             category_name + "\": " + reason);
+                catalogue.warnings.push_back(detail::skipped_record(key, category_name, reason));
             }
         }
     }

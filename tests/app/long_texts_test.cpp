@@ -1,6 +1,7 @@
 // Catalogue texts far longer than a card: the card keeps its width, and its badge and
 // checkbox stay on screen and clickable.
-#include <QScrollArea>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 
@@ -50,16 +51,25 @@ class LongTextTest : public AppFixture, public ::testing::WithParamInterface<Lon
         serve(Json{{hostile.category, category}});
         run_main();
         ASSERT_EQ(app->programs.size(), 3u);
-        list_area = qobject_cast<QScrollArea*>(widget_of(*list_of(tabs().at(0))));
+        list_area = qobject_cast<QAbstractScrollArea*>(widget_of(*list_of(tabs().at(0))));
         ASSERT_NE(list_area, nullptr);
         process_events();
     }
 
+    // The card's widget, the list scrolled down from its top until the card is realised.
     QWidget& card_widget(std::size_t index) const {
-        return *widget_of(*app->programs[index]->card);
+        const Card& card = *app->programs[index]->card;
+        QScrollBar& bar = *list_area->verticalScrollBar();
+        bar.setValue(0);
+        process_events();
+        while (widget_of(card) == nullptr && bar.value() < bar.maximum()) {
+            bar.setValue(bar.value() + bar.pageStep());
+            process_events();
+        }
+        return *widget_of(card);
     }
 
-    QScrollArea* list_area = nullptr;
+    QAbstractScrollArea* list_area = nullptr;
 };
 
 TEST_P(LongTextTest, CheckboxStaysInsideTheCardAndTakesAClick) {
@@ -84,7 +94,8 @@ TEST_P(LongTextTest, CheckboxStaysInsideTheCardAndTakesAClick) {
     }
 
     // Where the user scrolls to reach it: a long description makes a tall card.
-    list_area->ensureWidgetVisible(checkbox);
+    QScrollBar& bar = *list_area->verticalScrollBar();
+    bar.setValue(bar.value() + rect_in(*checkbox, *viewport).center().y() - viewport->height() / 2);
     process_events();
     const QPoint at = checkbox->mapTo(page.window(), checkbox->rect().center());
     ASSERT_EQ(page.window()->childAt(at), checkbox) << "covered or clipped";

@@ -83,10 +83,22 @@ TEST_F(ImageTest, ManyImagesOfOneAddressMakeOneRequest) {
     }
     add(list);
     ASSERT_TRUE(loaded());
+    // The images near the viewport, at the top and then at the bottom of the list.
+    const auto shown_ones_show_the_picture = [&] {
+        int shown = 0;
+        for (const auto& image : list->controls()) {
+            if (tk::widget_of(*image) != nullptr) {
+                ++shown;
+                EXPECT_TRUE(tk::shows_picture(*tk::control_cast<tk::Image>(image)));
+            }
+        }
+        EXPECT_GT(shown, 0);
+    };
+    shown_ones_show_the_picture();
+    scroll_to(*list, scroll_bar(*list).maximum());
+    ASSERT_TRUE(loaded());
+    shown_ones_show_the_picture();
     EXPECT_EQ(server.request_count("/icon.png"), 1);
-    for (const auto& image : list->controls()) {
-        ASSERT_TRUE(tk::shows_picture(*tk::control_cast<tk::Image>(image)));
-    }
     // A later image of the same address is served from the cache.
     auto late = add(image_of("/icon.png", 4, 4));
     EXPECT_TRUE(tk::shows_picture(*late));
@@ -154,12 +166,14 @@ TEST_F(ImageTest, AnOversizedPictureIsRefusedWithoutGrowingMemory) {
     const long before_kib = resident_kib();
     for (const int count : {1, copies}) {
         SCOPED_TRACE(count);
-        auto list = make<tk::ListView>();
+        // A wrapping row shows every image; a list would realise only those in view.
+        auto row = make<tk::Row>();
+        row->wrap = true;
         for (int i = 0; i < count; ++i) {
             const std::string path = count == 1 ? "/big.png" : "/big-" + std::to_string(i) + ".png";
-            list->controls.edit().push_back(image_of(path, 48, 48));
+            row->controls.edit().push_back(image_of(path, 48, 48));
         }
-        add(list);
+        add(row);
         ASSERT_TRUE(loaded());
         EXPECT_LT(resident_kib() - before_kib, 50 * 1024);
     }

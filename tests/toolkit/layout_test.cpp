@@ -1,5 +1,6 @@
 // Drawing order, placement and visibility, checked on grabbed pixels and widget geometry.
 #include <QLabel>
+#include <optional>
 
 #include "page_fixture.hpp"
 
@@ -305,25 +306,36 @@ TEST_F(LayoutTest, CardGrowsToItsWrappedSubtitleAndShortOnesStayCompact) {
     }
     add(list);
 
-    const QWidget* short_card = tk::widget_of(*list->controls()[0]);
+    const int short_height = tk::widget_of(*list->controls()[0])->height();
+    // Positions in the list's content, which the scrolled viewport shows a part of.
+    std::vector<std::optional<QRect>> cards(texts.size());
+    scroll_through(*list, [&] {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const QWidget* label = tk::widget_of(*texts[i]);
+            const QWidget* card = tk::widget_of(*list->controls()[i]);
+            if (card == nullptr || cards[i]) {
+                continue;
+            }
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "card " << i;
+            EXPECT_GE(label->height(), label->sizeHint().height()) << "card " << i;
+            const QRect in_card(label->mapTo(card, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(card->rect().contains(in_card)) << "card " << i;
+            cards[i] = card->geometry().translated(0, scroll_bar(*list).value());
+        }
+    });
     int previous_bottom = -1;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const QWidget* label = tk::widget_of(*texts[i]);
-        const QWidget* card = tk::widget_of(*list->controls()[i]);
-        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "card " << i;
-        EXPECT_GE(label->height(), label->sizeHint().height()) << "card " << i;
-        const QRect in_card(label->mapTo(card, QPoint(0, 0)), label->size());
-        EXPECT_TRUE(card->rect().contains(in_card)) << "card " << i;
-        EXPECT_GT(card->y(), previous_bottom) << "card " << i << " overlaps the one before";
-        previous_bottom = card->geometry().bottom();
+        ASSERT_TRUE(cards[i]) << "card " << i << " never came into view";
+        EXPECT_GT(cards[i]->y(), previous_bottom) << "card " << i << " overlaps the one before";
+        previous_bottom = cards[i]->bottom();
         if (texts[i]->value() == "one short line") {
-            EXPECT_EQ(card->height(), short_card->height());
+            EXPECT_EQ(cards[i]->height(), short_height);
         } else {
-            EXPECT_GT(card->height(), 2 * short_card->height());
+            EXPECT_GT(cards[i]->height(), 2 * short_height);
         }
     }
     // Compact: the icon and the tile's padding set a short card's height.
-    EXPECT_LE(short_card->height(), 48 + 16 + 10 + 10);
+    EXPECT_LE(short_height, 48 + 16 + 10 + 10);
 }
 
 }  // namespace

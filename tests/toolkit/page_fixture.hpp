@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QImage>
+#include <QScrollBar>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "event_loop.hpp"
@@ -44,6 +47,27 @@ class PageTest : public ::testing::Test {
 
     // Lets layouts and paints run.
     static void settle() { process_events(std::chrono::milliseconds(20)); }
+
+    // The scroll bar of a shown list view.
+    static QScrollBar& scroll_bar(const tk::ListView& list) {
+        return *static_cast<QAbstractScrollArea*>(tk::widget_of(list))->verticalScrollBar();
+    }
+
+    // Scrolls a shown list view to `value` and lets it realise and lay out what comes near.
+    static void scroll_to(const tk::ListView& list, int value) {
+        scroll_bar(list).setValue(value);
+        settle();
+    }
+
+    // Visits the list at its top, then a viewport further each time until its bottom.
+    static void scroll_through(const tk::ListView& list, const std::function<void()>& visit) {
+        scroll_to(list, 0);
+        visit();
+        while (scroll_bar(list).value() < scroll_bar(list).maximum()) {
+            scroll_to(list, scroll_bar(list).value() + scroll_bar(list).pageStep());
+            visit();
+        }
+    }
 
     QColor pixel(QPoint at) { return page.window()->grab().toImage().pixelColor(at); }
 

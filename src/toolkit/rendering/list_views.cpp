@@ -1,20 +1,18 @@
-// Views of the list view (a scrollable column) and the list tile.
+// Views of the list view (a scrollable column realised near its viewport) and the list tile.
 #include <QBoxLayout>
+#include <QLayoutItem>
+#include <QScrollBar>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
+#include "platform/logger.hpp"
 #include "toolkit/rendering/views.hpp"
 
 namespace velmora::toolkit::detail {
 
 namespace {
-
-// The scrolled column. Its hint leaves out the height for width at the hint's own width:
-// asked at that width and at the viewport's, every item would lay its text out twice on
-// each refresh instead of answering from its layout's cache.
-class Column : public QWidget {
-  public:
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-};
 
 // The widget of a slot's control, if this tile's view shows it.
 QWidget* slot_widget(const ControlPtr& control, const View& tile) {
@@ -25,33 +23,166 @@ QWidget* slot_widget(const ControlPtr& control, const View& tile) {
 }  // namespace
 
 ListViewView::ListViewView(ControlPtr control, View* parent, PageKey page, QWidget* host)
-    : TypedView(std::move(control), parent, page, new QScrollArea(host),
-                {QSizePolicy::Preferred, QSizePolicy::Expanding}),
-      items_(new Column),
-      column_(new QVBoxLayout(items_)) {
-    QScrollArea& area = *drawn();
-    area.setObjectName("list-view");
-    area.setFrameShape(QFrame::NoFrame);
-    area.setWidgetResizable(true);
-    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area.viewport()->setAutoFillBackground(false);
-    items_->setAutoFillBackground(false);
-    area.setWidget(items_);
+    : TypedView(std::move(control), parent, page, new ListArea(host),
+                {QSizePolicy::Preferred, QSizePolicy::Expanding}) {
+    drawn()->setObjectName("list-view");
+    drawn()->on_arrange([this] { arrange_when_asked(Reach::shown); });
+    prefetch_.setSingleShot(true);
+    prefetch_.setInterval(0);
+    QObject::connect(&prefetch_, &QTimer::timeout, [this] { arrange_when_asked(Reach::near); });
+}
+
+QWidget* ListViewView::child_host() const {
+    return drawn()->viewport();
 }
 
 void ListViewView::apply() {
     const ListView& list = shown();
-    std::vector<QWidget*> widgets;
-    for (const View* child : show_children(list.controls())) {
-        widgets.push_back(child->widget());
-    }
-    refill(*column_, widgets);
-    // Keeps the items at the top. An alignment would squeeze the column to its size hint,
-    // which is shorter than items whose height follows their width.
-    column_->addStretch(1);
+    std::vector<ControlPtr> items;
+    items.reserve(list.controls().size());
+    std::copy_if(list.controls().begin(), list.controls().end(), std::back_inserter(items),
+                 [](const ControlPtr& item) { return item != nullptr; });
     const int padding = to_pixels(list.padding());
-    column_->setContentsMargins(padding, padding, padding, padding);
-    column_->setSpacing(to_pixels(list.spacing()));
+    const int spacing = to_pixels(list.spacing());
+    if (items != items_ || padding != padding_ || spacing != spacing_) {
+        items_ = std::move(items);
+        padding_ = padding;
+        spacing_ = spacing;
+        extents_.reset(items_.size(), spacing_, padding_);
+    }
+    arrange(Reach::shown, sync_errors());
+}
+
+void ListViewView::arrange_when_asked(Reach reach) {
+    // Outside a refresh nobody awaits the errors of the items realised here: log them.
+    SyncErrors errors;
+    arrange(reach, errors);
+    if (!errors.empty()) {
+        platform::logger().error("list view: {}", errors.joined());
+    }
+}
+
+void ListViewView::arrange(Reach reach, SyncErrors& errors) {
+    const QWidget& viewport = *drawn()->viewport();
+    if (arranging_ || !viewport.isVisible()) {
+        return;  // moving the scroll bar below calls back; a hidden list waits for its show
+    }
+    arranging_ = true;
+    const int width = std::max(viewport.width() - 2 * padding_, 0);
+    if (width != measured_width_) {
+        extents_.forget_heights();
+        measured_width_ = width;
+    }
+    // Corrected heights above the viewport must not move what the user is looking at.
+    std::int64_t scroll = drawn()->verticalScrollBar()->value();
+    const std::size_t anchor = extents_.first_below(scroll);
+    const std::int64_t into = anchor < extents_.count() ? scroll - extents_.top(anchor) : 0;
+    // Near: half a viewport above and below, so that a wheel step seldom realises.
+    const int margin = viewport.height() / 2;
+    Span near{};
+    // Each pass corrects the estimate; a few settle it even from a poor first guess.
+    constexpr int passes = 8;
+    for (int pass = 0; pass < passes; ++pass) {
+        near = span(scroll - margin, scroll + viewport.height() + margin);
+        realise(near, reach == Reach::near ? near : span(scroll, scroll + viewport.height()),
+                errors);
+        if (!measure()) {
+            break;
+        }
+        if (anchor < extents_.count()) {
+            scroll = extents_.top(anchor) + into;
+        }
+        set_range(scroll);
+        scroll = drawn()->verticalScrollBar()->value();
+    }
+    set_range(scroll);
+    place(drawn()->verticalScrollBar()->value());
+    if (reach == Reach::shown && realised_.size() < near.last - near.first) {
+        prefetch_.start();
+    }
+    // The items realised above asked for a layout of the viewport, and have just had one.
+    QCoreApplication::removePostedEvents(drawn()->viewport(), QEvent::LayoutRequest);
+    arranging_ = false;
+}
+
+ListViewView::Span ListViewView::span(std::int64_t from, std::int64_t to) const {
+    Span found{extents_.first_below(std::max<std::int64_t>(from, 0)), 0};
+    found.last = found.first;
+    while (found.last < items_.size() && extents_.top(found.last) < to) {
+        ++found.last;
+    }
+    return found;
+}
+
+bool ListViewView::realised(std::size_t index) const {
+    const View* view = View::of(*items_[index]);
+    return view && view->parent() == this;
+}
+
+void ListViewView::realise(Span near, Span shown, SyncErrors& errors) {
+    std::vector<ControlPtr> wanted;
+    std::vector<std::size_t> indices;
+    for (std::size_t index = near.first; index < near.last; ++index) {
+        if (shown.holds(index) || realised(index)) {
+            wanted.push_back(items_[index]);
+            indices.push_back(index);
+        }
+    }
+    const auto views = show_children(
+        wanted, [this, &errors](const ControlPtr& child, View* parent, QWidget* host) {
+            return make_view(child, parent, page(), host, errors);
+        });
+    // A control listed twice shows once, so some items may have no view.
+    realised_.clear();
+    auto view = views.begin();
+    for (const std::size_t index : indices) {
+        if (view != views.end() && (*view)->control_ptr() == items_[index]) {
+            realised_.push_back({index, *view});
+            ++view;
+        }
+    }
+}
+
+bool ListViewView::measure() {
+    bool moved = false;
+    for (const auto& [index, view] : realised_) {
+        QWidget* widget = view->widget();
+        if (!widget || widget->isHidden()) {
+            moved = extents_.set_hidden(index) || moved;
+            continue;
+        }
+        const QWidgetItem item(widget);
+        const int height = item.hasHeightForWidth() ? item.heightForWidth(measured_width_)
+                                                    : item.sizeHint().height();
+        moved = extents_.set_height(index, height) || moved;
+    }
+    return moved;
+}
+
+void ListViewView::set_range(std::int64_t scroll) {
+    QScrollBar& bar = *drawn()->verticalScrollBar();
+    const int page = drawn()->viewport()->height();
+    const auto most = static_cast<int>(
+        std::clamp<std::int64_t>(extents_.total() - page, 0, std::numeric_limits<int>::max()));
+    bar.setRange(0, most);
+    bar.setPageStep(page);
+    bar.setValue(static_cast<int>(std::clamp<std::int64_t>(scroll, 0, most)));
+}
+
+void ListViewView::place(std::int64_t scroll) {
+    int widest = 0;
+    for (const auto& [index, view] : realised_) {
+        QWidget* widget = view->widget();
+        if (!widget || widget->isHidden()) {
+            continue;
+        }
+        QWidgetItem item(widget);
+        widest = std::max(widest, item.sizeHint().width());
+        item.setGeometry(QRect(padding_, static_cast<int>(extents_.top(index) - scroll),
+                               measured_width_, static_cast<int>(extents_.height(index))));
+    }
+    const auto tall = static_cast<int>(std::min<std::int64_t>(extents_.total(), 1 << 20));
+    drawn()->set_hint(QSize(widest + 2 * padding_, tall));
 }
 
 ListTileView::ListTileView(ControlPtr control, View* parent, PageKey page, QWidget* host)

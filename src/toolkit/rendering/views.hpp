@@ -4,7 +4,10 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QTimer>
 
+#include "toolkit/rendering/list_area.hpp"
+#include "toolkit/rendering/list_extents.hpp"
 #include "toolkit/rendering/row_layout.hpp"
 #include "toolkit/rendering/view.hpp"
 #include "toolkit/rendering/widgets.hpp"
@@ -106,15 +109,48 @@ class RowView : public TypedView<Row, QWidget> {
     RowLayout* layout_;
 };
 
-class ListViewView : public TypedView<ListView, QScrollArea> {
+// Realises only the items in or near its viewport; the others cost nothing until they
+// scroll near, and then show their current properties.
+class ListViewView : public TypedView<ListView, ListArea> {
   public:
     ListViewView(ControlPtr control, View* parent, PageKey page, QWidget* host);
-    QWidget* child_host() const override { return items_; }
+    QWidget* child_host() const override;
 
   private:
+    struct Realised {
+        std::size_t index;
+        View* view;
+    };
+
+    // How far a layout realises: what the viewport shows, or also the margin around it,
+    // which waits for an idle moment so that a scroll paints first.
+    enum class Reach { shown, near };
+    struct Span {
+        std::size_t first;
+        std::size_t last;  // past the end
+        bool holds(std::size_t index) const { return index >= first && index < last; }
+    };
+
     void apply() override;
-    QWidget* items_;
-    QBoxLayout* column_;
+    // Realises the items within reach of the viewport, measures them and places them.
+    void arrange(Reach reach, SyncErrors& errors);
+    void arrange_when_asked(Reach reach);
+    Span span(std::int64_t from, std::int64_t to) const;
+    bool realised(std::size_t index) const;
+    // Realises the items of `shown` and keeps those of `near` already realised.
+    void realise(Span near, Span shown, SyncErrors& errors);
+    bool measure();
+    void set_range(std::int64_t scroll);
+    void place(std::int64_t scroll);
+
+    std::vector<ControlPtr> items_;  // the list's controls as last synced
+    ListExtents extents_;
+    std::vector<Realised> realised_;
+    int padding_ = 0;
+    int spacing_ = 0;
+    int measured_width_ = -1;
+    bool arranging_ = false;
+    QTimer prefetch_;  // realises the margin once the loop is idle
 };
 
 class ListTileView : public TypedView<ListTile, QWidget> {

@@ -65,24 +65,38 @@ def display():
         stop(server)
 
 
-class Window:
-    """One velmora process and its top-level window on the test's display."""
+class DisplayClient:
+    """X tools run against one window on the test's display."""
 
-    def __init__(self, host, display, cwd, log_path):
+    def __init__(self, display):
         self.display = display
         self.env = {**os.environ, "DISPLAY": display, "QT_QPA_PLATFORM": "xcb",
                     "XDG_RUNTIME_DIR": os.environ.get("XDG_RUNTIME_DIR", "/tmp")}
+        self.id = None
+
+    def tool(self, *arguments, timeout=30):
+        return subprocess.run([str(a) for a in arguments], env=self.env, check=True,
+                              capture_output=True, text=True, timeout=timeout).stdout
+
+    def screenshot(self, path):
+        self.tool(imagemagick("import"), "-window", self.id, path)
+        return path
+
+    def click(self, x, y):
+        self.tool("xdotool", "mousemove", "--window", self.id, x, y, "click", "1")
+
+
+class Window(DisplayClient):
+    """One velmora process and its top-level window on the test's display."""
+
+    def __init__(self, host, display, cwd, log_path):
+        super().__init__(display)
         self.log_path = log_path
         self.log = open(log_path, "w")
         # Ctrl-C reaches it as in a terminal even when this runner ignores SIGINT.
         self.process = subprocess.Popen(
             [str(host)], cwd=cwd, env=self.env, stdout=self.log, stderr=subprocess.STDOUT,
             preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
-        self.id = None
-
-    def tool(self, *arguments, timeout=30):
-        return subprocess.run([str(a) for a in arguments], env=self.env, check=True,
-                              capture_output=True, text=True, timeout=timeout).stdout
 
     def find(self, timeout=30):
         deadline = time.monotonic() + timeout
@@ -102,13 +116,6 @@ class Window:
         x, y = map(int, re.search(r"Position: (\d+),(\d+)", text).groups())
         width, height = map(int, re.search(r"Geometry: (\d+)x(\d+)", text).groups())
         return x, y, width, height
-
-    def screenshot(self, path):
-        self.tool(imagemagick("import"), "-window", self.id, path)
-        return path
-
-    def click(self, x, y):
-        self.tool("xdotool", "mousemove", "--window", self.id, x, y, "click", "1")
 
     def output(self):
         self.log.flush()

@@ -13,7 +13,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import imagemagick, option, stop
+from conftest import DisplayClient, option, stop
 from test_install import Screenshot, backend, wait_for_screen  # noqa: F401 (backend: fixture)
 
 PYTHON = "/usr/bin/python3"
@@ -34,12 +34,11 @@ def report(**values):
 """
 
 
-class PythonWindow:
+class PythonWindow(DisplayClient):
     """A Python script with the modules on its path, its window on the test's display."""
 
     def __init__(self, modules_dir, display, cwd, script, x11_close):
-        self.env = {**os.environ, "DISPLAY": display, "QT_QPA_PLATFORM": "xcb",
-                    "XDG_RUNTIME_DIR": os.environ.get("XDG_RUNTIME_DIR", "/tmp")}
+        super().__init__(display)
         source = f"import sys\nsys.path.insert(0, {str(modules_dir)!r})\n" + TOOLKIT_PRELUDE
         self.process = subprocess.Popen(
             [PYTHON, "-I", "-u", "-c", source + textwrap.dedent(script)], cwd=cwd, env=self.env,
@@ -47,7 +46,6 @@ class PythonWindow:
         self.x11_close = x11_close
         self.lines = []
         self.unread = b""  # read from the pipe, not yet split into lines
-        self.id = None
 
     def line(self, match, timeout=60):
         """Reads the output up to the first line that contains `match`; that line."""
@@ -77,17 +75,6 @@ class PythonWindow:
     def find(self, title):
         self.id = self.tool("xdotool", "search", "--sync", "--onlyvisible", "--name",
                             f"^{title}$").split()[0]
-
-    def tool(self, *arguments):
-        return subprocess.run([str(a) for a in arguments], env=self.env, check=True,
-                              capture_output=True, text=True, timeout=30).stdout
-
-    def screenshot(self, path):
-        self.tool(imagemagick("import"), "-window", self.id, path)
-        return path
-
-    def click(self, x, y):
-        self.tool("xdotool", "mousemove", "--window", self.id, x, y, "click", "1")
 
     def close(self):
         self.tool(self.x11_close, self.id)

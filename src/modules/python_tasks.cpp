@@ -24,9 +24,8 @@ QCoro::Task<> drive(py::object coroutine) {
     for (;;) {
         py::object yielded;
         try {
-            yielded =
-                failure ? call_python(throw_into, python_exception(std::exchange(failure, nullptr)))
-                        : call_python(send, py::none());
+            yielded = failure ? throw_into(python_exception(std::exchange(failure, nullptr)))
+                              : send(py::none());
         } catch (py::error_already_set& error) {
             if (error.matches(PyExc_StopIteration)) {
                 co_return;
@@ -47,16 +46,11 @@ QCoro::Task<> drive(py::object coroutine) {
     }
 }
 
-QCoro::Task<> call_handler(py::object callable, toolkit::ControlEvent event) {
-    py::object result = call_python(callable, std::move(event));
-    co_await awaited(std::move(result), py::repr(callable).cast<std::string>());
-}
-
 struct PythonHandler {
     py::object callable;
 
     QCoro::Task<> operator()(toolkit::ControlEvent event) const {
-        return call_handler(callable, std::move(event));
+        return call_and_await(callable, py::cast(std::move(event)));
     }
 };
 
@@ -104,8 +98,16 @@ namespace {
 bool interrupt_noted = false;  // only touched with the interpreter's lock held
 }  // namespace
 
-void note_interrupt() {
-    interrupt_noted = true;
+QCoro::Task<> call_and_await(py::object callable, py::object argument) {
+    try {
+        const std::string what = py::repr(callable).cast<std::string>();
+        co_await awaited(callable(std::move(argument)), what);
+    } catch (py::error_already_set& error) {
+        if (error.matches(PyExc_KeyboardInterrupt)) {
+            interrupt_noted = true;
+        }
+        throw;
+    }
 }
 
 bool take_noted_interrupt() {

@@ -42,24 +42,13 @@ void define_awaitable(py::module_& scope);
 // is stepped on the loop. Anything else is a TypeError naming `what`.
 QCoro::Task<> awaited(py::object result, std::string what);
 
-// Python raises a Ctrl-C at whatever bytecode runs next, often inside a handler or the
-// target, where it would end only that task. Such a Ctrl-C is noted, and the runner's next
-// poll takes it and closes the window, as for one that comes between steps.
-void note_interrupt();
+// Calls `callable` with `argument` and awaits what it gives back, as the runner does with
+// its target and the dispatch with a Python handler. Python raises a Ctrl-C wherever it next
+// checks for signals, often inside such a task, where it would end only that task: it is
+// noted, and the runner's next poll takes it and closes the window, as for a Ctrl-C that
+// comes between steps.
+QCoro::Task<> call_and_await(py::object callable, py::object argument);
 bool take_noted_interrupt();
-
-// Calls into Python, noting a Ctrl-C raised during the call.
-template <class... Args>
-py::object call_python(const py::object& callable, Args&&... arguments) {
-    try {
-        return callable(std::forward<Args>(arguments)...);
-    } catch (py::error_already_set& error) {
-        if (error.matches(PyExc_KeyboardInterrupt)) {
-            note_interrupt();
-        }
-        throw;
-    }
-}
 
 // The C++ failure as the Python exception the interpreter would raise for it.
 py::object python_exception(std::exception_ptr failure);

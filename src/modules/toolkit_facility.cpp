@@ -282,11 +282,6 @@ void define_page(py::module_& scope) {
         });
 }
 
-QCoro::Task<> start_target(py::object target, py::object page) {
-    py::object result = call_python(target, page);
-    co_await awaited(std::move(result), py::repr(target).cast<std::string>());
-}
-
 // Opens one window, calls target with its page and drives what it returns on the loop;
 // returns when the window is gone. Ctrl-C (KeyboardInterrupt) closes it and passes on.
 void run_app(py::object target) {
@@ -319,7 +314,7 @@ void run_app(py::object target) {
     tk::run_app(
         [&handle, target](tk::Page& page) {
             handle = std::make_shared<PageHandle>(page);
-            return start_target(target, py::cast(handle));
+            return call_and_await(target, py::cast(handle));
         },
         std::move(options));
 }

@@ -41,8 +41,10 @@ std::shared_ptr<Container> make_badge(const Program& program, const std::string&
     badge_image->src = badge_src;
     badge_image->width = 32.0;
     badge_image->height = 32.0;
-    badge_image->tooltip =
-        std::string(silent ? SILENT_INSTALLATION_TOOLTIP : MANUAL_INSTALLATION_TOOLTIP);
+    // Every card's badge shares one of the two tooltips.
+    static const SharedText silent_tooltip{std::string(SILENT_INSTALLATION_TOOLTIP)};
+    static const SharedText manual_tooltip{std::string(MANUAL_INSTALLATION_TOOLTIP)};
+    badge_image->tooltip = silent ? silent_tooltip : manual_tooltip;
     badge_image->color = silent ? colors::green_accent : colors::grey;
 
     auto badge_row = std::make_shared<Row>();
@@ -88,7 +90,8 @@ ProgramCard make_card(Program& program, const Color& name_color, const std::stri
     title_controls.push_back(make_badge(program, badge_src));
 
     auto description = std::make_shared<Text>();
-    description->value = program.description.empty() ? "Нет описания" : program.description;
+    description->value =
+        program.description.empty() ? SharedText("Нет описания") : program.description;
     auto desciption = std::make_shared<Container>();
     desciption->content = description;
     desciption->margin = Margin{.left = 10};

@@ -27,7 +27,7 @@ class Program : public std::enable_shared_from_this<Program> {
 
     App* _app;  // the owner, not owned; what the handlers reach it through is owner_
     std::string name;
-    std::string description;
+    toolkit::SharedText description;  // shared with its card's text
     std::string version;
     std::string category;
     std::string icon_url;

@@ -35,7 +35,7 @@ std::shared_ptr<Checkbox> make_checkbox(Program& program) {
 }
 
 // The badge says whether the installer runs without the user; same picture, other tint.
-std::shared_ptr<Container> make_badge(const Program& program, const std::string& badge_src) {
+std::shared_ptr<Container> make_badge(const Program& program, const SharedText& badge_src) {
     const bool silent = program.has_silent_installation();
     auto badge_image = std::make_shared<Image>();
     badge_image->src = badge_src;
@@ -60,8 +60,8 @@ struct ProgramCard {
     std::shared_ptr<Checkbox> checkbox;
 };
 
-ProgramCard make_card(Program& program, const Color& name_color, const std::string& badge_src) {
-    const std::string version_tooltip = "Версия " + program.version;
+ProgramCard make_card(Program& program, const Color& name_color, const SharedText& badge_src) {
+    const SharedText version_tooltip{"Версия " + program.version};
 
     auto icon = std::make_shared<Image>();
     icon->src = program.icon_url;
@@ -199,6 +199,7 @@ QCoro::Task<App::ProgramsDict> App::make_programs(core::Catalogue catalogue) {
 QCoro::Task<> App::build_view(const ProgramsDict& programs_dict) {
     std::vector<std::shared_ptr<Tab>> tabs;
     tabs.reserve(programs_dict.size());
+    const SharedText badge_src{services_.silent_installation_icon_url};
     for (const auto& [category, category_programs] : programs_dict) {
         auto programs_container = std::make_shared<ListView>();
         programs_container->width = 700.0;
@@ -207,7 +208,7 @@ QCoro::Task<> App::build_view(const ProgramsDict& programs_dict) {
         auto& cards = programs_container->controls.edit();
         cards.reserve(category_programs.size());
         for (const auto& program : category_programs) {
-            auto built = make_card(*program, theme.primary, services_.silent_installation_icon_url);
+            auto built = make_card(*program, theme.primary, badge_src);
             program->card = std::move(built.card);
             program->checkbox = std::move(built.checkbox);
             cards.push_back(program->card);

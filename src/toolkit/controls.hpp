@@ -42,7 +42,7 @@ class Text : public Control {
 // empty box of the given size.
 class Image : public Control {
   public:
-    Property<std::string> src{this};
+    Property<SharedText> src{this};
     Property<ImageFit> fit{this, ImageFit::none};
     Property<SharedText> tooltip{this};
     Property<Color> color{this};  // tint (source-in) when set

@@ -181,10 +181,11 @@ QCoro::Task<App::ProgramsDict> App::make_programs(core::Catalogue catalogue) {
             programs_dict.emplace_back(category.name, std::vector<std::shared_ptr<Program>>{})
                 .second;
         category_programs.reserve(category.records.size());
+        const SharedText category_name{category.name};
         for (auto& record : category.records) {
             auto program = std::make_shared<Program>(
                 *this, std::move(record.name), std::move(record.description),
-                std::move(record.version), category.name, std::move(record.icon_url),
+                std::move(record.version), category_name, std::move(record.icon_url),
                 std::move(record.install_args), std::move(record.download_link));
             category_programs.push_back(program);
             programs.push_back(std::move(program));

@@ -35,14 +35,16 @@ std::shared_ptr<Checkbox> make_checkbox(Program& program) {
 }
 
 // The badge says whether the installer runs without the user; same picture, other tint.
-std::shared_ptr<Container> make_badge(const Program& program, const std::string& badge_src) {
+std::shared_ptr<Container> make_badge(const Program& program, const SharedText& badge_src) {
     const bool silent = program.has_silent_installation();
     auto badge_image = std::make_shared<Image>();
     badge_image->src = badge_src;
     badge_image->width = 32.0;
     badge_image->height = 32.0;
-    badge_image->tooltip =
-        std::string(silent ? SILENT_INSTALLATION_TOOLTIP : MANUAL_INSTALLATION_TOOLTIP);
+    // Every card's badge shares one of the two tooltips.
+    static const SharedText silent_tooltip{std::string(SILENT_INSTALLATION_TOOLTIP)};
+    static const SharedText manual_tooltip{std::string(MANUAL_INSTALLATION_TOOLTIP)};
+    badge_image->tooltip = silent ? silent_tooltip : manual_tooltip;
     badge_image->color = silent ? colors::green_accent : colors::grey;
 
     auto badge_row = std::make_shared<Row>();
@@ -58,8 +60,8 @@ struct ProgramCard {
     std::shared_ptr<Checkbox> checkbox;
 };
 
-ProgramCard make_card(Program& program, const Color& name_color, const std::string& badge_src) {
-    const std::string version_tooltip = "Версия " + program.version;
+ProgramCard make_card(Program& program, const Color& name_color, const SharedText& badge_src) {
+    const SharedText version_tooltip{"Версия " + program.version};
 
     auto icon = std::make_shared<Image>();
     icon->src = program.icon_url;
@@ -88,7 +90,8 @@ ProgramCard make_card(Program& program, const Color& name_color, const std::stri
     title_controls.push_back(make_badge(program, badge_src));
 
     auto description = std::make_shared<Text>();
-    description->value = program.description.empty() ? "Нет описания" : program.description;
+    description->value =
+        program.description.empty() ? SharedText("Нет описания") : program.description;
     auto desciption = std::make_shared<Container>();
     desciption->content = description;
     desciption->margin = Margin{.left = 10};
@@ -178,10 +181,11 @@ QCoro::Task<App::ProgramsDict> App::make_programs(core::Catalogue catalogue) {
             programs_dict.emplace_back(category.name, std::vector<std::shared_ptr<Program>>{})
                 .second;
         category_programs.reserve(category.records.size());
+        const SharedText category_name{category.name};
         for (auto& record : category.records) {
             auto program = std::make_shared<Program>(
                 *this, std::move(record.name), std::move(record.description),
-                std::move(record.version), category.name, std::move(record.icon_url),
+                std::move(record.version), category_name, std::move(record.icon_url),
                 std::move(record.install_args), std::move(record.download_link));
             category_programs.push_back(program);
             programs.push_back(std::move(program));
@@ -196,6 +200,7 @@ QCoro::Task<App::ProgramsDict> App::make_programs(core::Catalogue catalogue) {
 QCoro::Task<> App::build_view(const ProgramsDict& programs_dict) {
     std::vector<std::shared_ptr<Tab>> tabs;
     tabs.reserve(programs_dict.size());
+    const SharedText badge_src{services_.silent_installation_icon_url};
     for (const auto& [category, category_programs] : programs_dict) {
         auto programs_container = std::make_shared<ListView>();
         programs_container->width = 700.0;
@@ -204,7 +209,7 @@ QCoro::Task<> App::build_view(const ProgramsDict& programs_dict) {
         auto& cards = programs_container->controls.edit();
         cards.reserve(category_programs.size());
         for (const auto& program : category_programs) {
-            auto built = make_card(*program, theme.primary, services_.silent_installation_icon_url);
+            auto built = make_card(*program, theme.primary, badge_src);
             program->card = std::move(built.card);
             program->checkbox = std::move(built.checkbox);
             cards.push_back(program->card);

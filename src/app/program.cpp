@@ -7,7 +7,7 @@
 namespace velmora::app {
 
 Program::Program(App& app, std::string name, std::string description, std::string version,
-                 std::string category, std::string icon_url, std::string install_args,
+                 toolkit::SharedText category, std::string icon_url, std::string install_args,
                  std::string download_link)
     : _app(&app),
       name(std::move(name)),

@@ -15,7 +15,7 @@ class App;
 class Program : public std::enable_shared_from_this<Program> {
   public:
     Program(App& app, std::string name, std::string description, std::string version,
-            std::string category, std::string icon_url, std::string install_args,
+            toolkit::SharedText category, std::string icon_url, std::string install_args,
             std::string download_link);
 
     // A non-empty install_args (blanks count) means it installs without the user.
@@ -27,9 +27,9 @@ class Program : public std::enable_shared_from_this<Program> {
 
     App* _app;  // the owner, not owned; what the handlers reach it through is owner_
     std::string name;
-    std::string description;
+    toolkit::SharedText description;  // shared with its card's text
     std::string version;
-    std::string category;
+    toolkit::SharedText category;  // one text for all of its category's programs
     std::string icon_url;
     std::string install_args;
     std::string download_link;

@@ -193,9 +193,11 @@ void define_program(py::module_& m) {
             "event"_a)
         .def_property_readonly("_app", [](const Program& program) { return owner_of(program); })
         .def_readonly("name", &Program::name)
-        .def_readonly("description", &Program::description)
+        .def_property_readonly("description",
+                               [](const Program& program) { return program.description.str(); })
         .def_readonly("version", &Program::version)
-        .def_readonly("category", &Program::category)
+        .def_property_readonly("category",
+                               [](const Program& program) { return program.category.str(); })
         .def_readonly("icon_url", &Program::icon_url)
         .def_readonly("install_args", &Program::install_args)
         .def_readonly("download_link", &Program::download_link)

@@ -40,6 +40,15 @@ void property(Class& cls, const char* name, tk::Property<V> Owner::*member) {
         [member](T& object, V value) { object.*member = std::move(value); });
 }
 
+// Python sees a shared text as a plain str.
+template <class Class, class Owner>
+void property(Class& cls, const char* name, tk::Property<tk::SharedText> Owner::*member) {
+    using T = typename Class::type;
+    cls.def_property(
+        name, [member](const T& object) { return (object.*member)().str(); },
+        [member](T& object, std::string value) { object.*member = std::move(value); });
+}
+
 template <class Class, class Owner>
 void handler_property(Class& cls, const char* name, tk::EventHandler Owner::*member) {
     using T = typename Class::type;

@@ -8,6 +8,7 @@
 
 #include "toolkit/colors.hpp"
 #include "toolkit/control.hpp"
+#include "toolkit/shared_text.hpp"
 
 namespace velmora::toolkit {
 
@@ -28,11 +29,11 @@ struct RoundedRectangle {
 
 class Text : public Control {
   public:
-    Property<std::string> value{this};
+    Property<SharedText> value{this};
     Property<std::optional<double>> size{this};  // font size in logical pixels
     Property<Color> color{this};
     Property<TextAlign> text_align{this, TextAlign::left};
-    Property<std::string> tooltip{this};
+    Property<SharedText> tooltip{this};
 
     std::vector<ControlPtr> children() const override { return {}; }
 };
@@ -41,9 +42,9 @@ class Text : public Control {
 // empty box of the given size.
 class Image : public Control {
   public:
-    Property<std::string> src{this};
+    Property<SharedText> src{this};
     Property<ImageFit> fit{this, ImageFit::none};
-    Property<std::string> tooltip{this};
+    Property<SharedText> tooltip{this};
     Property<Color> color{this};  // tint (source-in) when set
 
     std::vector<ControlPtr> children() const override { return {}; }

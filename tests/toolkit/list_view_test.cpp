@@ -84,7 +84,7 @@ class ListViewTest : public PageTest {
             auto description = make<tk::Text>();
             description->value = "end";
             for (int line = 0; line < i % 4; ++line) {
-                description->value = sentence + description->value();
+                description->value = sentence + description->value().str();
             }
             auto subtitle = make<tk::Container>();
             subtitle->content = description;

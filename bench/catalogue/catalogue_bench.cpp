@@ -124,7 +124,7 @@ Figures measure_app(const Backend& backend) {
     PaintWatch watch([&app]() -> QWidget* {
         return app->tabs_container ? velmora::toolkit::widget_of(*app->tabs_container) : nullptr;
     });
-    const long baseline = status_kb("VmRSS:");
+    const long baseline = reset_peak_kb();
     QElapsedTimer clock;
     clock.start();
     run_task(app->main(page), 60s);
@@ -163,7 +163,7 @@ Figures measure_floor(const Backend& backend) {
     tabs.show();
     QNetworkAccessManager manager;
     PaintWatch watch([&tabs] { return tabs.currentWidget(); });
-    const long baseline = status_kb("VmRSS:");
+    const long baseline = reset_peak_kb();
     QElapsedTimer clock;
     clock.start();
     run_task(build_plain(manager, tabs, QString::fromStdString(backend.url(catalogue_path))), 60s);

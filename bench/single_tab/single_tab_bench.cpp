@@ -65,23 +65,33 @@ class Backend {
     explicit Backend(int records) {
         serve_pictures(server_.server());
         // A charset keeps the loopback server from gzipping the reply.
-        server_.server().Get(catalogue_path,
-                             [this](const httplib::Request&, httplib::Response& reply) {
-                                 requested_ = Clock::now().time_since_epoch().count();
-                                 reply.set_content(catalogue_, "application/json; charset=utf-8");
-                             });
+        server_.server().Get(
+            catalogue_path, [this](const httplib::Request&, httplib::Response& reply) {
+                requested_ = Clock::now().time_since_epoch().count();
+                // Served from the one copy: the server's memory is not the App's.
+                reply.set_content_provider(
+                    catalogue_.size(), "application/json; charset=utf-8",
+                    [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                        return sink.write(catalogue_.data() + offset,
+                                          std::min<std::size_t>(length, 1 << 16));
+                    });
+            });
         server_.start();
-        Json category = Json::object();
+        // Written record by record: an ordered_json object of 100,000 members would look
+        // each key up linearly.
+        catalogue_ = R"({"Все программы":{)";
         for (int index = 0; index < records; ++index) {
-            category["installer_" + std::to_string(index)] = {
+            const Json record = {
                 {"name", "Программа " + std::to_string(index)},
                 {"description", description_of(index)},
                 {"version", "1." + std::to_string(index % 10) + ".0"},
                 {"icon_url", url("/icons/" + std::to_string(index) + ".png")},
                 {"install_args", index % 3 == 0 ? "" : "/S"},
                 {"download_link", url("/files/" + std::to_string(index) + ".exe")}};
+            catalogue_ += (index == 0 ? "" : ",") +
+                          Json("installer_" + std::to_string(index)).dump() + ":" + record.dump();
         }
-        catalogue_ = Json{{"Все программы", std::move(category)}}.dump();
+        catalogue_ += "}}";
     }
 
     std::string url(const std::string& path) const { return server_.url(path); }
@@ -195,7 +205,8 @@ QAbstractScrollArea* list_area(const velmora::app::App& app) {
 // `close_early`, the close comes `close_early` after the catalogue request instead.
 Figures measure_app(const Backend& backend, std::optional<std::chrono::milliseconds> close_early) {
     Figures figures;
-    const long baseline = status_kb("VmRSS:");
+    const long baseline = reset_peak_kb();
+    std::fprintf(stderr, "baseline %ld\n", baseline / 1024);
     auto app = std::make_shared<velmora::app::App>(services_for(backend));
     StallWatch stalls;
     Clock::time_point close_requested;
@@ -242,7 +253,8 @@ Figures measure_app(const Backend& backend, std::optional<std::chrono::milliseco
 // The floor: the same cards as plain widgets in one scroll area, all built at once.
 Figures measure_floor(const Backend& backend) {
     Figures figures;
-    const long baseline = status_kb("VmRSS:");
+    const long baseline = reset_peak_kb();
+    std::fprintf(stderr, "baseline %ld\n", baseline / 1024);
     auto window = std::make_unique<QWidget>();
     window->resize(1200, 800);
     auto* area = new QScrollArea(window.get());

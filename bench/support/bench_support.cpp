@@ -50,6 +50,11 @@ long status_kb(const char* field) {
     return 0;
 }
 
+long reset_peak_kb() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return status_kb("VmRSS:");
+}
+
 PaintWatch::PaintWatch(std::function<QWidget*()> target) : target_(std::move(target)) {
     QCoreApplication::instance()->installEventFilter(this);
 }

@@ -27,6 +27,9 @@ void serve_pictures(httplib::Server& http);
 
 // A field of /proc/self/status in kB ("VmRSS:", "VmHWM:").
 long status_kb(const char* field);
+// Lowers the process's peak resident size to the present one and gives that, in kB: a
+// later "VmHWM:" then counts only what came after, not what the set-up used and freed.
+long reset_peak_kb();
 
 // Notes the first paint inside the widget `target` gives (null while it does not exist yet),
 // so the clock stops once the laid-out content, not the empty window, was drawn.

@@ -1,5 +1,5 @@
-// Pictures: one request per address, tint and fit, the size they are decoded at, and
-// bodies that must be refused.
+// Pictures: one request per address while its result is kept, tint and fit, the size they are
+// decoded at, and bodies that must be refused.
 #include <QImage>
 #include <fstream>
 
@@ -7,6 +7,7 @@
 #include "loopback_server.hpp"
 #include "page_fixture.hpp"
 #include "picture.hpp"
+#include "toolkit/rendering/image_loader.hpp"
 
 namespace velmora::testing {
 namespace {
@@ -46,6 +47,11 @@ class ImageTest : public PageTest {
                             [](const httplib::Request&, httplib::Response& reply) {
                                 static const std::string black = png_picture(Qt::black, 5600);
                                 reply.set_content(black, "image/png");
+                            });
+        server.server().Get(R"(/square-\w\.png)",
+                            [](const httplib::Request&, httplib::Response& reply) {
+                                static const std::string square = png_picture(Qt::blue, 1024);
+                                reply.set_content(square, "image/png");
                             });
         serve("/not-a-picture.png", "<html>not found</html>");
         serve("/huge.png", half_red_png() + std::string(11 * 1024 * 1024, '\0'));
@@ -103,6 +109,24 @@ TEST_F(ImageTest, ManyImagesOfOneAddressMakeOneRequest) {
     auto late = add(image_of("/icon.png", 4, 4));
     EXPECT_TRUE(tk::shows_picture(*late));
     EXPECT_EQ(server.request_count("/icon.png"), 1);
+}
+
+// Three 4 MB pictures do not fit the 8 MB kept: the one shown least recently is forgotten
+// and asked for again when shown again.
+TEST_F(ImageTest, OnlyTheMostRecentlyShownResultsAreKept) {
+    static_assert(tk::detail::ImageLoader::kept_bytes == 8 * 1024 * 1024);
+    const auto show = [&](const char* path) {
+        add(image_of(path, 1024, 1024));
+        ASSERT_TRUE(loaded());
+    };
+    show("/square-a.png");
+    show("/square-b.png");
+    show("/square-a.png");
+    show("/square-c.png");
+    show("/square-a.png");
+    EXPECT_EQ(server.request_count("/square-a.png"), 1);
+    show("/square-b.png");
+    EXPECT_EQ(server.request_count("/square-b.png"), 2);
 }
 
 TEST_F(ImageTest, TintRecoloursThePictureButNotItsTransparentPart) {

@@ -65,6 +65,7 @@ void ImageLoader::show(const std::string& address, ImageBox* box) {
     auto [found, inserted] = entries_.try_emplace(address);
     Entry& entry = found->second;
     if (entry.done) {
+        recent_.splice(recent_.begin(), recent_, entry.recent);
         box->set_picture(entry.picture);
         return;
     }
@@ -138,13 +139,26 @@ QImage ImageLoader::decode(const std::string& address, QByteArray body) const {
 }
 
 void ImageLoader::complete(const std::string& address, QImage picture) {
-    Entry& entry = entries_[address];
+    const auto found = entries_.find(address);
+    Entry& entry = found->second;
     entry.done = true;
     entry.picture = std::move(picture);
+    entry.recent = recent_.insert(recent_.begin(), &found->first);
+    kept_bytes_ += entry.picture.sizeInBytes();
     for (const auto& box : std::exchange(entry.waiting, {})) {
         if (box && box->source() == address && !entry.picture.isNull()) {
             box->set_picture(entry.picture);
         }
+    }
+    forget_beyond_caps();
+}
+
+void ImageLoader::forget_beyond_caps() {
+    while (recent_.size() > 1 && (kept_bytes_ > kept_bytes || recent_.size() > kept_results)) {
+        const auto oldest = entries_.find(*recent_.back());
+        kept_bytes_ -= oldest->second.picture.sizeInBytes();
+        recent_.pop_back();
+        entries_.erase(oldest);
     }
 }
 

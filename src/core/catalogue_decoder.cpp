@@ -1,8 +1,8 @@
 // Decoding the catalogue as its text arrives: a small scanner walks the two outer levels
-// (the catalogue object and each category object) and reads every record on its own, the
-// common plain record in one pass, any other through the JSON parser. A text that does not open
-// with an object is parsed whole at the end, since then it is no catalogue anyway and only the kind
-// of failure is left to find.
+// (the catalogue object and each category object) and reads every record on its own: the
+// common record of plain texts in one pass, any other through the JSON parser. A text that
+// does not open with an object is parsed whole at the end, since then it is no catalogue
+// anyway and only the kind of failure is left to find.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -63,8 +63,11 @@ struct CategorySlot {
             if (warning != warnings.end() && warning->first == place) {
                 skipped.push_back(std::move(warning->second));
                 ++warning;
-            } else if (kept++ != place) {
-                records[kept - 1] = std::move(records[place]);
+            } else {
+                if (kept != place) {
+                    records[kept] = std::move(records[place]);
+                }
+                ++kept;
             }
         }
         records.resize(kept);

@@ -38,12 +38,12 @@ std::string not_an_object(const std::string& type) {
     return "the record is " + type + ", not an object";
 }
 
-std::string missing_member(const char* name) {
-    return std::string("member \"") + name + "\" is missing";
+std::string missing_member(std::string_view name) {
+    return "member \"" + std::string(name) + "\" is missing";
 }
 
-std::string not_a_text(const char* name, const std::string& type) {
-    return std::string("member \"") + name + "\" is " + type + ", not a text";
+std::string not_a_text(std::string_view name, const std::string& type) {
+    return "member \"" + std::string(name) + "\" is " + type + ", not a text";
 }
 
 std::optional<CatalogueRecord> decode_record(const Json& value, std::string& reason) {

@@ -1,10 +1,14 @@
 // Decoding the catalogue as its text arrives: a small scanner walks the two outer levels
-// (the catalogue object and each category object) and hands every record's text to the
-// JSON parser on its own. A text that does not open with an object is parsed whole at the
-// end, since then it is no catalogue anyway and only the kind of failure is left to find.
+// (the catalogue object and each category object) and reads every record on its own: the
+// common record of plain texts in one pass, any other through the JSON parser. A text that
+// does not open with an object is parsed whole at the end, since then it is no catalogue
+// anyway and only the kind of failure is left to find.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -23,18 +27,52 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// A record as decoded, or the warning that skips it.
-struct RecordSlot {
-    std::optional<CatalogueRecord> record;
-    std::string warning;
-};
-
 // A category as decoded, or the refusal its value earns (kept until the end: a later
 // member of the same name replaces it, as the JSON parser lets the last one count).
+// Records have a place each, a skipped one an empty record and its warning, so that a
+// category without skipped records is handed over whole.
 struct CategorySlot {
     std::string name;
-    std::vector<RecordSlot> records;
+    std::vector<CatalogueRecord> records;
+    std::map<std::size_t, std::string> warnings;  // by the place of the skipped record
     std::optional<CatalogueFormatError> refusal;
+
+    void clear() {
+        records.clear();
+        warnings.clear();
+        refusal.reset();
+    }
+
+    // The record at `place`, or past the last one; an empty `warning` when it is not skipped.
+    void put(std::size_t place, CatalogueRecord record, std::string warning) {
+        if (place == records.size()) {
+            records.emplace_back();
+        }
+        records[place] = std::move(record);
+        warnings.erase(place);
+        if (!warning.empty()) {
+            warnings.emplace(place, std::move(warning));
+        }
+    }
+
+    // The records not skipped, the warnings of the others onto `skipped`.
+    std::vector<CatalogueRecord> take_records(std::vector<std::string>& skipped) {
+        std::size_t kept = 0;
+        auto warning = warnings.begin();
+        for (std::size_t place = 0; place < records.size(); ++place) {
+            if (warning != warnings.end() && warning->first == place) {
+                skipped.push_back(std::move(warning->second));
+                ++warning;
+            } else {
+                if (kept != place) {
+                    records[kept] = std::move(records[place]);
+                }
+                ++kept;
+            }
+        }
+        records.resize(kept);
+        return std::move(records);
+    }
 };
 
 // Finds where one JSON value ends, across pieces of text. Only the extent is found here;
@@ -166,6 +204,234 @@ class KeyIndex {
     std::string keys_;
     std::vector<std::size_t> ends_;   // where each key ends in keys_
     std::vector<std::size_t> table_;  // a key's number plus one; 0 for a free place
+};
+
+// Reads the common record in one pass: an object whose members are all texts, decoded as
+// the parser decodes them. Whatever it is not sure of (another kind of value, a fault, the
+// text ending first) it declines, and the parser reads that value as before, so that the
+// outcome, warnings and faults included, is the parser's own.
+class PlainReader {
+  public:
+    PlainReader(std::string_view text, std::size_t at) : text_(text), at_(at) {}
+    std::size_t end() const { return at_; }
+
+    // A JSON text at the reading place into `into`.
+    bool text(std::string& into) {
+        into.clear();
+        if (!take('"')) {
+            return false;
+        }
+        std::size_t run = at_;  // where the bytes not yet copied begin
+        for (;;) {
+            skip_plain();
+            if (at_ == text_.size()) {
+                return false;
+            }
+            const auto c = static_cast<unsigned char>(text_[at_]);
+            if (c >= 0x80) {
+                const std::size_t length = sequence_length();
+                if (length == 0) {
+                    return false;
+                }
+                at_ += length;
+                continue;
+            }
+            into.append(text_.substr(run, at_ - run));
+            if (c == '"') {
+                ++at_;
+                return true;
+            }
+            if (c != '\\' || !escape(into)) {
+                return false;  // a control character, or an escape the parser is to judge
+            }
+            run = at_;
+        }
+    }
+
+    // A record object at the reading place, all six members present and texts.
+    bool record(CatalogueRecord& into) {
+        if (!take('{')) {
+            return false;
+        }
+        unsigned seen = 0;  // a bit per member of ours
+        do {
+            skip_blanks();
+            if (!text(name_)) {
+                return false;
+            }
+            skip_blanks();
+            if (!take(':')) {
+                return false;
+            }
+            skip_blanks();
+            const auto* slot =
+                std::find_if(detail::record_members.begin(), detail::record_members.end(),
+                             [this](const auto& member) { return name_ == member.name; });
+            const bool ours = slot != detail::record_members.end();
+            if (!text(ours ? into.*slot->field : other_)) {
+                return false;
+            }
+            if (ours) {
+                seen |= 1U << (slot - detail::record_members.begin());
+            }
+            skip_blanks();
+        } while (take(','));
+        return take('}') && seen == (1U << detail::record_members.size()) - 1;
+    }
+
+  private:
+    bool take(char c) {
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+
+    void skip_blanks() {
+        while (at_ < text_.size() && is_space(text_[at_])) {
+            ++at_;
+        }
+    }
+
+    static bool is_plain(char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+    }
+
+    // Whether all eight bytes of `word` are plain: no quote, backslash, control byte or
+    // byte of a multibyte sequence. A borrow only spreads above a byte that is not plain.
+    static bool all_plain(std::uint64_t word) {
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        constexpr std::uint64_t highs = ones * 0x80;
+        const auto has_zero = [](std::uint64_t v) {
+            return (v - ones) & ~v & highs;
+        };
+        return (((word - ones * 0x20) | word | has_zero(word ^ (ones * '"')) |
+                 has_zero(word ^ (ones * '\\'))) &
+                highs) == 0;
+    }
+
+    // Past plain bytes, eight at a time where it can.
+    void skip_plain() {
+        std::uint64_t word;
+        while (at_ + sizeof word <= text_.size()) {
+            std::memcpy(&word, text_.data() + at_, sizeof word);
+            if (!all_plain(word)) {
+                break;
+            }
+            at_ += sizeof word;
+        }
+        while (at_ < text_.size() && is_plain(text_[at_])) {
+            ++at_;
+        }
+    }
+
+    // The length of the well-formed UTF-8 sequence at the reading place, or 0: the parser
+    // refuses overlong forms, surrogates and code points past U+10FFFF.
+    std::size_t sequence_length() const {
+        const auto byte = [this](std::size_t index) -> unsigned {
+            return at_ + index < text_.size() ? static_cast<unsigned char>(text_[at_ + index]) : 0;
+        };
+        const unsigned lead = byte(0);
+        const std::size_t length = lead < 0xC2   ? 0
+                                   : lead < 0xE0 ? 2
+                                   : lead < 0xF0 ? 3
+                                   : lead < 0xF5 ? 4
+                                                 : 0;
+        if (length == 0) {
+            return 0;
+        }
+        const unsigned low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+        if (byte(1) < low || byte(1) > high) {
+            return 0;
+        }
+        for (std::size_t index = 2; index < length; ++index) {
+            if (byte(index) < 0x80 || byte(index) > 0xBF) {
+                return 0;
+            }
+        }
+        return length;
+    }
+
+    // The escape at the reading place, decoded onto `into`.
+    bool escape(std::string& into) {
+        if (at_ + 1 >= text_.size()) {
+            return false;
+        }
+        const char c = text_[at_ + 1];
+        at_ += 2;
+        constexpr std::string_view escaped = "\"\\/bfnrt";
+        constexpr std::string_view meant = "\"\\/\b\f\n\r\t";
+        if (const auto found = escaped.find(c); found != std::string_view::npos) {
+            into += meant[found];
+            return true;
+        }
+        return c == 'u' && code_point(into);
+    }
+
+    // A \u escape after its "\u", a surrogate pair as one, onto `into` as UTF-8.
+    bool code_point(std::string& into) {
+        auto code = hex_unit();
+        if (!code || (*code >= 0xDC00 && *code <= 0xDFFF)) {
+            return false;
+        }
+        if (*code >= 0xD800 && *code <= 0xDBFF) {
+            const auto low = take('\\') && take('u') ? hex_unit() : std::nullopt;
+            if (!low || *low < 0xDC00 || *low > 0xDFFF) {
+                return false;
+            }
+            code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
+        }
+        append_utf8(into, *code);
+        return true;
+    }
+
+    std::optional<std::uint32_t> hex_unit() {
+        if (at_ + 4 > text_.size()) {
+            return std::nullopt;
+        }
+        std::uint32_t unit = 0;
+        for (const char c : text_.substr(at_, 4)) {
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) {
+                return std::nullopt;
+            }
+            unit = unit * 16 + static_cast<std::uint32_t>(digit);
+        }
+        at_ += 4;
+        return unit;
+    }
+
+    static void append_utf8(std::string& into, std::uint32_t code) {
+        const auto add = [&into](std::uint32_t byte) {
+            into += static_cast<char>(byte);
+        };
+        if (code < 0x80) {
+            add(code);
+        } else if (code < 0x800) {
+            add(0xC0 | (code >> 6));
+            add(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            add(0xE0 | (code >> 12));
+            add(0x80 | ((code >> 6) & 0x3F));
+            add(0x80 | (code & 0x3F));
+        } else {
+            add(0xF0 | (code >> 18));
+            add(0x80 | ((code >> 12) & 0x3F));
+            add(0x80 | ((code >> 6) & 0x3F));
+            add(0x80 | (code & 0x3F));
+        }
+    }
+
+    std::string_view text_;
+    std::size_t at_;
+    std::string name_;   // the member name being read
+    std::string other_;  // the value of a member not of ours
 };
 
 // Reads one record's text straight into its six members, without building the JSON
@@ -353,7 +619,6 @@ class CatalogueDecoder::Scanner {
         fault_ = "the catalogue is not JSON: " + reason + " at byte " + std::to_string(read_ + at_);
     }
 
-    // The next whole value, parsed; nothing while it is incomplete or after a fault.
     // The text of the next whole value; nothing while it is incomplete.
     std::optional<std::string_view> next_extent(bool last) {
         if (!value_open_) {
@@ -385,14 +650,29 @@ class CatalogueDecoder::Scanner {
         }
     }
 
-    // A member name and its colon; false while incomplete.
-    std::optional<std::string> next_key(bool last) {
+    // The plain reader at the next value, unless the parser's reading of one is under way.
+    std::optional<PlainReader> plain_reader() {
+        if (value_open_ || !skip_blanks()) {
+            return std::nullopt;
+        }
+        return PlainReader(text_, at_);
+    }
+
+    // A member name into `into`; false while incomplete or after a fault.
+    bool next_key(bool last, std::string& into) {
+        if (auto reader = plain_reader(); reader && reader->text(into)) {
+            at_ = reader->end();
+            return true;
+        }
         auto key = next_value(last);
         if (key && !key->is_string()) {
             fail("a member name that is not a text");
-            return std::nullopt;
+            return false;
         }
-        return key ? std::optional(key->get<std::string>()) : std::nullopt;
+        if (key) {
+            into = key->get<std::string>();
+        }
+        return key.has_value();
     }
 
     // Expects `c` next; false while the text ends first or after a fault.
@@ -491,11 +771,9 @@ class CatalogueDecoder::Scanner {
             step_ = closed;
             return true;
         }
-        auto key = next_key(last);
-        if (!key) {
+        if (!next_key(last, into)) {
             return false;
         }
-        into = std::move(*key);
         step_ = next;
         return true;
     }
@@ -526,7 +804,7 @@ class CatalogueDecoder::Scanner {
     CategorySlot& category_named(const std::string& name) {
         const auto [found, added] = category_index_.try_emplace(name, categories_.size());
         if (added) {
-            categories_.push_back({.name = name, .records = {}, .refusal = std::nullopt});
+            categories_.push_back({.name = name, .records = {}, .warnings = {}, .refusal = {}});
         }
         return categories_[found->second];
     }
@@ -541,8 +819,7 @@ class CatalogueDecoder::Scanner {
         }
         ++at_;
         CategorySlot& category = category_named(category_name_);
-        category.records.clear();
-        category.refusal.reset();
+        category.clear();
         current_ = &category;
         record_keys_.clear();
         first_member_ = true;
@@ -556,13 +833,29 @@ class CatalogueDecoder::Scanner {
             return false;
         }
         CategorySlot& category = category_named(category_name_);
-        category.records.clear();
+        category.clear();
         category.refusal = detail::refused_category(category_name_, *value);
         step_ = Step::after_category;
         return true;
     }
 
     bool take_record(bool last) {
+        CatalogueRecord record;
+        std::string warning;
+        if (auto reader = plain_reader(); reader && reader->record(record)) {
+            at_ = reader->end();
+        } else if (!parse_record(last, record, warning)) {
+            return false;
+        }
+        const auto earlier = record_keys_.find_or_add(record_key_);
+        current_->put(earlier.value_or(current_->records.size()), std::move(record),
+                      std::move(warning));
+        step_ = Step::after_record;
+        return true;
+    }
+
+    // The next record through the parser; false while incomplete or after a fault.
+    bool parse_record(bool last, CatalogueRecord& record, std::string& warning) {
         const auto extent = next_extent(last);
         if (!extent) {
             return false;
@@ -572,18 +865,12 @@ class CatalogueDecoder::Scanner {
             fault_ = "the catalogue is not JSON: " + reader.fault();
             return false;
         }
-        RecordSlot slot;
         std::string reason;
-        slot.record = reader.record(reason);
-        if (!slot.record) {
-            slot.warning = detail::skipped_record(record_key_, current_->name, reason);
+        auto read = reader.record(reason);
+        record = read ? std::move(*read) : CatalogueRecord{};  // the plain reader may have begun it
+        if (!read) {
+            warning = detail::skipped_record(record_key_, current_->name, reason);
         }
-        if (const auto earlier = record_keys_.find_or_add(record_key_)) {
-            current_->records[*earlier] = std::move(slot);
-        } else {
-            current_->records.push_back(std::move(slot));
-        }
-        step_ = Step::after_record;
         return true;
     }
 
@@ -596,14 +883,7 @@ class CatalogueDecoder::Scanner {
             }
             auto& category = catalogue.categories.emplace_back();
             category.name = std::move(slot.name);
-            category.records.reserve(slot.records.size());
-            for (auto& record : slot.records) {
-                if (record.record) {
-                    category.records.push_back(std::move(*record.record));
-                } else {
-                    catalogue.warnings.push_back(std::move(record.warning));
-                }
-            }
+            category.records = slot.take_records(catalogue.warnings);
         }
         categories_.clear();
         return catalogue;

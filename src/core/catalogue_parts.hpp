@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/catalogue.hpp"
 
@@ -12,7 +13,7 @@ namespace velmora::core::detail {
 
 // The six members of a record, in the order their faults are reported.
 struct MemberSlot {
-    const char* name;
+    std::string_view name;
     std::string CatalogueRecord::*field;
 };
 
@@ -27,8 +28,8 @@ inline constexpr std::array<MemberSlot, 6> record_members = {{
 
 // Why a record is skipped; `type` is a JSON type's name ("array", "number").
 std::string not_an_object(const std::string& type);
-std::string missing_member(const char* name);
-std::string not_a_text(const char* name, const std::string& type);
+std::string missing_member(std::string_view name);
+std::string not_a_text(std::string_view name, const std::string& type);
 
 // The record, or the reason it cannot be one.
 std::optional<CatalogueRecord> decode_record(const nlohmann::ordered_json& value,

@@ -101,6 +101,14 @@ QCoro::Task<> ImageLoader::load(std::string address, std::shared_ptr<bool> alive
 void ImageLoader::decode_waiting() {
     for (auto& [address, body] : std::exchange(undecoded_, {})) {
         --loading_;
+        const auto& waiting = entries_.at(address).waiting;
+        if (std::none_of(waiting.begin(), waiting.end(),
+                         [&address](const auto& box) { return box && box->source() == address; })) {
+            // Every box went (a list scrolled past it): there is no size to decode at, and a
+            // box showing it later loads it again.
+            entries_.erase(address);
+            continue;
+        }
         complete(address, decode(address, std::move(body)));
     }
 }

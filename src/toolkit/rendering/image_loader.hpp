@@ -1,7 +1,7 @@
 // The one picture loader of the process: one request per distinct address through the
 // platform's HTTP client, the result (picture or failure) kept for later images showing that
 // address while it is among the most recently shown. A picture is decoded at the size it is
-// shown, never larger.
+// shown, never larger; one that no box waits for any more when it comes is dropped.
 #pragma once
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,10 @@
 // Pictures: one request per address while its result is kept, tint and fit, the size they are
 // decoded at, and bodies that must be refused.
 #include <QImage>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 #include "log_capture.hpp"
 #include "loopback_server.hpp"
@@ -55,10 +58,26 @@ class ImageTest : public PageTest {
                             });
         serve("/not-a-picture.png", "<html>not found</html>");
         serve("/huge.png", half_red_png() + std::string(11 * 1024 * 1024, '\0'));
+        // Answered only once the test lets it go.
+        server.server().Get("/held.png", [this](const httplib::Request&, httplib::Response& reply) {
+            std::unique_lock lock(held_mutex);
+            held_released.wait_for(lock, std::chrono::seconds(30), [this] { return released; });
+            reply.set_content(half_red_png(), "image/png");
+        });
         server.server().Get("/missing.png", [](const httplib::Request&, httplib::Response& reply) {
             reply.status = 404;
         });
         server.start();
+    }
+
+    ~ImageTest() override { release_held(); }
+
+    void release_held() {
+        {
+            const std::lock_guard lock(held_mutex);
+            released = true;
+        }
+        held_released.notify_all();
     }
 
     void serve(const std::string& path, std::string body) {
@@ -79,6 +98,9 @@ class ImageTest : public PageTest {
         return run_until([] { return tk::images_loading() == 0; }) && (settle(), true);
     }
 
+    std::mutex held_mutex;
+    std::condition_variable held_released;
+    bool released = false;
     LoopbackServer server;
 };
 
@@ -168,6 +190,23 @@ TEST_F(ImageTest, APictureIsDecodedAtTheSizeItIsShown) {
     ASSERT_TRUE(loaded());
     EXPECT_EQ(tk::widget_of(*image)->sizeHint(), QSize(50, 25));
     EXPECT_TRUE(near(pixel_of(*image, {25, 25}), Qt::red));
+}
+
+// Nothing is left to size the picture by once its box went; the next box loads it afresh.
+TEST_F(ImageTest, APictureWhoseBoxWentBeforeItCameIsLoadedAgainForTheNextBox) {
+    auto holder = make<tk::Container>();
+    holder->content = image_of("/held.png", 20, 10);
+    add(holder);
+    holder->content = nullptr;
+    refresh(*holder);
+    release_held();
+    ASSERT_TRUE(loaded());
+
+    auto late = add(image_of("/held.png", 20, 10));
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(tk::widget_of(*late)->sizeHint(), QSize(20, 10));
+    EXPECT_TRUE(near(pixel_of(*late, {2, 5}), Qt::red));
+    EXPECT_EQ(server.request_count("/held.png"), 2);
 }
 
 long resident_kib() {

@@ -253,5 +253,74 @@ TEST_F(ListViewTest, AClickOnARealisedCheckboxReachesItsHandler) {
     EXPECT_TRUE(checkboxes[60]->value());
 }
 
+// Tab and Shift+Tab go from card to card as through an eager list: into cards not realised
+// yet, scrolled into view, and out of the list past its ends.
+class ListViewFocusTest : public ListViewTest {
+  protected:
+    void SetUp() override {
+        add(before);
+        fill(40);
+        add(after);
+    }
+
+    QWidget* focused() const { return page.window()->focusWidget(); }
+
+    void press_tab(Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(focused(), Qt::Key_Tab, modifiers);
+    }
+
+    // Whether the focused widget is a card's checkbox, whole in the viewport.
+    ::testing::AssertionResult shows_focused(std::size_t card) const {
+        QWidget* checkbox = tk::widget_of(*checkboxes[card]);
+        if (checkbox == nullptr || focused() != checkbox) {
+            return ::testing::AssertionFailure() << "card " << card << " has not the focus";
+        }
+        const QWidget* viewport = tk::widget_of(*list)->findChild<QWidget*>(
+            "qt_scrollarea_viewport", Qt::FindDirectChildrenOnly);
+        const QRect where(checkbox->mapTo(viewport, QPoint(0, 0)), checkbox->size());
+        if (!viewport->rect().contains(where)) {
+            return ::testing::AssertionFailure() << "card " << card << " is out of view";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::shared_ptr<tk::TextButton> before = make<tk::TextButton>();
+    std::shared_ptr<tk::TextButton> after = make<tk::TextButton>();
+};
+
+TEST_F(ListViewFocusTest, TabWalksEveryCardInOrderThenLeavesTheList) {
+    ASSERT_EQ(tk::widget_of(*checkboxes.back()), nullptr);
+    tk::widget_of(*checkboxes[0])->setFocus(Qt::TabFocusReason);
+    for (std::size_t card = 1; card < checkboxes.size(); ++card) {
+        press_tab();
+        ASSERT_TRUE(shows_focused(card));
+    }
+    press_tab();
+    EXPECT_EQ(focused(), tk::widget_of(*after));
+}
+
+TEST_F(ListViewFocusTest, ShiftTabWalksBackToTheListItselfThenLeavesIt) {
+    scroll_to(*list, scroll_bar(*list).maximum());
+    ASSERT_EQ(tk::widget_of(*checkboxes[0]), nullptr);
+    tk::widget_of(*checkboxes.back())->setFocus(Qt::TabFocusReason);
+    for (std::size_t card = checkboxes.size() - 1; card-- > 0;) {
+        press_tab(Qt::ShiftModifier);
+        ASSERT_TRUE(shows_focused(card));
+    }
+    press_tab(Qt::ShiftModifier);
+    EXPECT_EQ(focused(), tk::widget_of(*list));
+    press_tab(Qt::ShiftModifier);
+    EXPECT_EQ(focused(), tk::widget_of(*before));
+}
+
+TEST_F(ListViewFocusTest, TabFromTheListEntersItsFirstCardWhereverItIsScrolled) {
+    scroll_to(*list, scroll_bar(*list).maximum());
+    tk::widget_of(*before)->setFocus(Qt::TabFocusReason);
+    press_tab();
+    ASSERT_EQ(focused(), tk::widget_of(*list));
+    press_tab();
+    EXPECT_TRUE(shows_focused(0));
+}
+
 }  // namespace
 }  // namespace velmora::testing

@@ -51,7 +51,11 @@ ImageLoader& ImageLoader::instance() {
 }
 
 ImageLoader::ImageLoader(QObject* parent)
-    : QObject(parent), session_(std::make_unique<platform::HttpSession>(inactivity_timeout)) {}
+    : QObject(parent), session_(std::make_unique<platform::HttpSession>(inactivity_timeout)) {
+    decoding_.setSingleShot(true);
+    decoding_.setInterval(0);
+    QObject::connect(&decoding_, &QTimer::timeout, this, [this] { decode_waiting(); });
+}
 
 ImageLoader::~ImageLoader() {
     *alive_ = false;
@@ -81,8 +85,32 @@ QCoro::Task<> ImageLoader::load(std::string address, std::shared_ptr<bool> alive
     if (!*alive) {
         co_return;
     }
-    --loading_;
-    complete(address, body ? decode(address, std::move(*body)) : QImage());
+    if (!body) {
+        --loading_;
+        complete(address, QImage());
+        co_return;
+    }
+    // The reply may land in the middle of a frame: decoding waits for the next loop turn,
+    // after the frame has been drawn.
+    undecoded_.emplace_back(std::move(address), std::move(*body));
+    if (!decoding_.isActive()) {
+        decoding_.start();
+    }
+}
+
+void ImageLoader::decode_waiting() {
+    for (auto& [address, body] : std::exchange(undecoded_, {})) {
+        --loading_;
+        const auto& waiting = entries_.at(address).waiting;
+        if (std::none_of(waiting.begin(), waiting.end(),
+                         [&address](const auto& box) { return box && box->source() == address; })) {
+            // Every box went (a list scrolled past it): there is no size to decode at, and a
+            // box showing it later loads it again.
+            entries_.erase(address);
+            continue;
+        }
+        complete(address, decode(address, std::move(body)));
+    }
 }
 
 QCoro::Task<std::optional<QByteArray>> ImageLoader::fetch(const std::string& address) {

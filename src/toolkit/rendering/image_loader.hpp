@@ -1,18 +1,20 @@
 // The one picture loader of the process: one request per distinct address through the
 // platform's HTTP client, the result (picture or failure) kept for later images showing that
 // address while it is among the most recently shown. A picture is decoded at the size it is
-// shown, never larger.
+// shown, never larger; one that no box waits for any more when it comes is dropped.
 #pragma once
 
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/http_client.hpp"
@@ -56,6 +58,7 @@ class ImageLoader : public QObject {
     void complete(const std::string& address, QImage picture);
     // Forgets the results shown least recently while more than the caps are kept.
     void forget_beyond_caps();
+    void decode_waiting();
 
     std::unique_ptr<platform::HttpSession> session_;
     // Cleared before the session goes, so that no load resumes into a loader being destroyed.
@@ -64,6 +67,9 @@ class ImageLoader : public QObject {
     std::list<const std::string*> recent_;  // addresses of the done entries, last shown first
     qint64 kept_bytes_ = 0;
     int loading_ = 0;
+    // Bodies loaded, decoded on the loop turn after they came.
+    std::vector<std::pair<std::string, QByteArray>> undecoded_;
+    QTimer decoding_;
 };
 
 }  // namespace velmora::toolkit::detail

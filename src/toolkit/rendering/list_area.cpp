@@ -26,6 +26,10 @@ void ListArea::arrange() {
     }
 }
 
+bool ListArea::focusNextPrevChild(bool next) {
+    return (focus_step_ && focus_step_(next)) || QAbstractScrollArea::focusNextPrevChild(next);
+}
+
 void ListArea::scrollContentsBy(int /*dx*/, int /*dy*/) {
     arrange();
 }

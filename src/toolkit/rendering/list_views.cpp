@@ -14,6 +14,31 @@ namespace velmora::toolkit::detail {
 
 namespace {
 
+// Whether Tab stops at the widget (Qt's own test, bar the platforms that skip all but
+// text fields).
+bool takes_tab_focus(const QWidget& widget) {
+    return widget.isEnabled() && (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+           widget.isVisibleTo(widget.window());
+}
+
+// The widgets under `root`, itself included, that Tab stops at, in the window's focus order.
+std::vector<QWidget*> tab_stops(QWidget& root) {
+    std::vector<QWidget*> stops;
+    QWidget* const start = root.window();
+    QWidget* widget = start;
+    do {
+        if ((widget == &root || root.isAncestorOf(widget)) && takes_tab_focus(*widget)) {
+            stops.push_back(widget);
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != start);
+    return stops;
+}
+
+Qt::FocusReason focus_reason(bool next) {
+    return next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+}
+
 // The widget of a slot's control, if this tile's view shows it.
 QWidget* slot_widget(const ControlPtr& control, const View& tile) {
     const View* view = control ? View::of(*control) : nullptr;
@@ -30,6 +55,15 @@ ListViewView::ListViewView(ControlPtr control, View* parent, PageKey page, QWidg
     prefetch_.setSingleShot(true);
     prefetch_.setInterval(0);
     QObject::connect(&prefetch_, &QTimer::timeout, [this] { arrange_when_asked(Reach::near); });
+    reaper_.setSingleShot(true);
+    reaper_.setInterval(0);
+    QObject::connect(&reaper_, &QTimer::timeout, [this] {
+        for (const auto& widget : leaving_) {
+            delete widget.data();
+        }
+        leaving_.clear();
+    });
+    drawn()->on_focus_step([this](bool next) { return step_focus(next); });
 }
 
 QWidget* ListViewView::child_host() const {
@@ -129,9 +163,11 @@ void ListViewView::realise(Span near, Span shown, SyncErrors& errors) {
         }
     }
     const auto views = show_children(
-        wanted, [this, &errors](const ControlPtr& child, View* parent, QWidget* host) {
+        wanted,
+        [this, &errors](const ControlPtr& child, View* parent, QWidget* host) {
             return make_view(child, parent, page(), host, errors);
-        });
+        },
+        [this](View& leaving) { put_aside(leaving); });
     // A control listed twice shows once, so some items may have no view.
     realised_.clear();
     auto view = views.begin();
@@ -183,6 +219,139 @@ void ListViewView::place(std::int64_t scroll) {
     }
     const auto tall = static_cast<int>(std::min<std::int64_t>(extents_.total(), 1 << 20));
     drawn()->set_hint(QSize(widest + 2 * padding_, tall));
+}
+
+void ListViewView::put_aside(View& leaving) {
+    QWidget* widget = leaving.release_widget();
+    if (!widget) {
+        return;
+    }
+    // Hiding would hand the focus on to the next widget and scroll there; deleting drops it.
+    if (QWidget* focused = widget->window()->focusWidget();
+        focused && (focused == widget || widget->isAncestorOf(focused))) {
+        focused->clearFocus();
+    }
+    widget->hide();
+    leaving_.emplace_back(widget);
+    if (!reaper_.isActive()) {
+        reaper_.start();
+    }
+}
+
+bool ListViewView::step_focus(bool next) {
+    QWidget* focused = drawn()->window()->focusWidget();
+    if (arranging_ || !focused) {
+        return false;
+    }
+    const Realised* holder = holder_of(*focused);
+    if (!holder) {
+        // From the list itself Tab enters its first item; Shift+Tab leaves it as Qt would.
+        return next && focused == drawn() && focus_item_from(0, true);
+    }
+    const std::size_t index = holder->index;
+    const auto stops = tab_stops(*holder->view->widget());
+    if (const auto at = std::find(stops.begin(), stops.end(), focused); at != stops.end()) {
+        if (next && at + 1 != stops.end()) {
+            focus_and_show(**(at + 1), next);
+            return true;
+        }
+        if (!next && at != stops.begin()) {
+            focus_and_show(**(at - 1), next);
+            return true;
+        }
+    }
+    const bool moved = next ? index + 1 < items_.size() && focus_item_from(index + 1, true)
+                            : index > 0 && focus_item_from(index - 1, false);
+    if (moved) {
+        return true;
+    }
+    QWidget* outside = stop_outside(next);
+    if (outside) {
+        outside->setFocus(focus_reason(next));
+    }
+    return outside != nullptr;
+}
+
+const ListViewView::Realised* ListViewView::holder_of(const QWidget& focused) const {
+    const QWidget* item = &focused;
+    while (item && item->parentWidget() != drawn()->viewport()) {
+        item = item->parentWidget();
+    }
+    const auto found = std::find_if(realised_.begin(), realised_.end(), [item](const Realised& r) {
+        return item && r.view->widget() == item;
+    });
+    return found != realised_.end() ? &*found : nullptr;
+}
+
+bool ListViewView::focus_item_from(std::size_t from, bool next) {
+    for (std::size_t index = from; index < items_.size(); next ? ++index : --index) {
+        if (QWidget* item = bring_in(index)) {
+            if (const auto stops = tab_stops(*item); !stops.empty()) {
+                focus_and_show(next ? *stops.front() : *stops.back(), next);
+                return true;
+            }
+        }
+        if (!next && index == 0) {
+            break;
+        }
+    }
+    return false;
+}
+
+QWidget* ListViewView::bring_in(std::size_t index) {
+    // A second try when measuring the items scrolled to moved the one wanted out of view.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (const auto& [at, view] : realised_) {
+            if (at == index && view->widget()) {
+                return view->widget();
+            }
+        }
+        scroll_to_show(extents_.top(index), extents_.top(index) + extents_.height(index));
+    }
+    return nullptr;
+}
+
+void ListViewView::scroll_to_show(std::int64_t top, std::int64_t bottom) {
+    QScrollBar& bar = *drawn()->verticalScrollBar();
+    const int page = drawn()->viewport()->height();
+    std::int64_t value = bar.value();
+    if (bottom - top > page) {
+        value = (top + bottom - page) / 2;
+    } else if (bottom > value + page) {
+        value = bottom - page;
+    } else if (top < value) {
+        value = top;
+    }
+    bar.setValue(static_cast<int>(std::clamp<std::int64_t>(value, 0, bar.maximum())));
+}
+
+void ListViewView::focus_and_show(QWidget& widget, bool next) {
+    widget.setFocus(focus_reason(next));
+    // As a scroll area shows the widget Tab moved to: whole, with a margin when it scrolls.
+    constexpr int margin = 50;
+    const int scroll = drawn()->verticalScrollBar()->value();
+    const int top = widget.mapTo(drawn()->viewport(), QPoint(0, 0)).y();
+    if (top < 0 || top + widget.height() > drawn()->viewport()->height()) {
+        scroll_to_show(std::int64_t{scroll} + top - margin,
+                       std::int64_t{scroll} + top + widget.height() + margin);
+    }
+}
+
+QWidget* ListViewView::stop_outside(bool next) const {
+    QWidget* area = drawn();
+    // The list comes before its items in the focus order.
+    if (!next && takes_tab_focus(*area)) {
+        return area;
+    }
+    const auto step = [next](QWidget* widget) {
+        return next ? widget->nextInFocusChain() : widget->previousInFocusChain();
+    };
+    for (QWidget* widget = step(area); widget != area; widget = step(widget)) {
+        if (!area->isAncestorOf(widget) && takes_tab_focus(*widget)) {
+            return widget;
+        }
+    }
+    return takes_tab_focus(*area) ? area : nullptr;
 }
 
 ListTileView::ListTileView(ControlPtr control, View* parent, PageKey page, QWidget* host)

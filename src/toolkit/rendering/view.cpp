@@ -27,6 +27,15 @@ View::~View() {
     delete widget_.data();
 }
 
+QWidget* View::release_widget() {
+    for (const auto& child : children_) {
+        child->release_widget();
+    }
+    QWidget* released = widget_;
+    widget_ = nullptr;
+    return released;
+}
+
 void View::set_widget(QWidget* widget, QSizePolicy natural_policy) {
     widget_ = widget;
     natural_policy_ = natural_policy;
@@ -75,7 +84,8 @@ std::vector<View*> View::show_children(const std::vector<ControlPtr>& controls) 
 }
 
 std::vector<View*> View::show_children(const std::vector<ControlPtr>& controls,
-                                       const ViewMaker& make) {
+                                       const ViewMaker& make,
+                                       const std::function<void(View&)>& dropping) {
     auto previous = std::move(children_);
     children_.clear();
     children_.reserve(controls.size());
@@ -100,6 +110,13 @@ std::vector<View*> View::show_children(const std::vector<ControlPtr>& controls,
     for (std::size_t i = 0; i < children_.size(); ++i) {
         children_[i]->index_in_parent_ = i;
         shown.push_back(children_[i].get());
+    }
+    if (dropping) {
+        for (const auto& left : previous) {
+            if (left) {
+                dropping(*left);
+            }
+        }
     }
     return shown;  // `previous` drops the views of controls no longer held
 }

@@ -32,6 +32,10 @@ class View : public ControlView {
     // this sync realises.
     void sync(SyncErrors& errors) final;
 
+    // Hands this view's widget to the caller, who deletes it; this view and the views below
+    // it then leave their widgets alone when they are destroyed.
+    QWidget* release_widget();
+
     // The widget that the views of held controls are created in.
     virtual QWidget* child_host() const { return widget_; }
 
@@ -46,10 +50,11 @@ class View : public ControlView {
     virtual void apply() = 0;
 
     // The views of `controls` in order: views this view already shows are kept, new
-    // controls are realised, views of controls no longer listed are dropped.
+    // controls are realised, views of controls no longer listed are dropped, each shown to
+    // `dropping` first if given.
     std::vector<View*> show_children(const std::vector<ControlPtr>& controls);
-    std::vector<View*> show_children(const std::vector<ControlPtr>& controls,
-                                     const ViewMaker& make);
+    std::vector<View*> show_children(const std::vector<ControlPtr>& controls, const ViewMaker& make,
+                                     const std::function<void(View&)>& dropping = {});
 
     // A colour property, or `fallback` (with an error for the sync) when its text is invalid.
     QColor color_or(const Color& text, const QColor& fallback) const;

@@ -142,6 +142,25 @@ class ListViewView : public TypedView<ListView, ListArea> {
     bool measure();
     void set_range(std::int64_t scroll);
     void place(std::int64_t scroll);
+    // Hides the widget of a view leaving the list at once and deletes it on a later loop
+    // turn, out of the frame that scrolled it away.
+    void put_aside(View& leaving);
+
+    // Tab and Shift+Tab go through the items in order as if all were realised: within the
+    // item holding the focus, then into the nearest item with a widget that takes it,
+    // realised and scrolled into view; past the first or last item, out of the list.
+    bool step_focus(bool next);
+    const Realised* holder_of(const QWidget& focused) const;
+    // Focuses the first (or, going back, the last) Tab stop of the nearest item from `from`
+    // on in that direction that has one.
+    bool focus_item_from(std::size_t from, bool next);
+    // The item's widget, realised and scrolled into view if it was not.
+    QWidget* bring_in(std::size_t index);
+    // Moves the scroll bar as little as shows the span, or its middle if it is taller.
+    void scroll_to_show(std::int64_t top, std::int64_t bottom);
+    void focus_and_show(QWidget& widget, bool next);
+    // Where the focus leaves the list for, as Qt would move it past the list's items.
+    QWidget* stop_outside(bool next) const;
 
     std::vector<ControlPtr> items_;  // the list's controls as last synced
     ListExtents extents_;
@@ -150,7 +169,9 @@ class ListViewView : public TypedView<ListView, ListArea> {
     int spacing_ = 0;
     int measured_width_ = -1;
     bool arranging_ = false;
-    QTimer prefetch_;  // realises the margin once the loop is idle
+    QTimer prefetch_;                         // realises the margin once the loop is idle
+    std::vector<QPointer<QWidget>> leaving_;  // hidden, deleted by the reaper
+    QTimer reaper_;
 };
 
 class ListTileView : public TypedView<ListTile, QWidget> {

@@ -5,11 +5,13 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -40,9 +42,10 @@ QString shown_text(QString text) {
 }
 
 // Breaks the text into lines of `width`, inside a word where a whole word does not fit;
-// without a width, only at line breaks.
-void break_lines(QTextLayout& layout, std::optional<int> width, Qt::Alignment alignment) {
-    QTextOption option(alignment & Qt::AlignHorizontal_Mask);
+// without a width, only at line breaks. Lines start at the left: the painter aligns them,
+// so that one breaking serves every box at least as wide as the text.
+void break_lines(QTextLayout& layout, std::optional<int> width) {
+    QTextOption option;
     option.setWrapMode(width ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
@@ -55,6 +58,15 @@ void break_lines(QTextLayout& layout, std::optional<int> width, Qt::Alignment al
         y += line.height();
     }
     layout.endLayout();
+}
+
+// Where a line of `line_width` starts in a box of `box_width`.
+qreal aligned_start(Qt::Alignment alignment, int box_width, qreal line_width) {
+    const qreal room = std::max(box_width - line_width, 0.0);
+    if (alignment & Qt::AlignHCenter) {
+        return room / 2;
+    }
+    return (alignment & Qt::AlignRight) ? room : 0;
 }
 
 // The size the laid-out lines take.
@@ -94,37 +106,49 @@ QMargins TextLabel::frame() const {
     return contentsMargins() + margin();
 }
 
-const TextLabel::Measure& TextLabel::measured() const {
-    if (!measure_ || measure_->text != text() || measure_->font != font()) {
-        QTextLayout layout(shown_text(text()), font());
-        break_lines(layout, std::nullopt, alignment());
-        const QSize natural = extent(layout);
-        measure_ = Measure{.text = text(),
-                           .font = font(),
-                           .natural = natural,
-                           .width = natural.width(),
-                           .height = natural.height()};
+TextLabel::Lines::Lines(const QString& text, const QFont& font)
+    : text(text), font(font), layout(shown_text(text), font) {
+    break_lines(layout, std::nullopt);
+    natural = extent(layout);
+    asked_width = natural.width();
+    asked_height = natural.height();
+}
+
+TextLabel::Lines& TextLabel::lines() const {
+    if (!lines_ || lines_->text != text() || lines_->font != font()) {
+        lines_ = std::make_unique<Lines>(text(), font());
     }
-    return *measure_;
+    return *lines_;
+}
+
+const QTextLayout& TextLabel::broken_at(int width) const {
+    Lines& shaped = lines();
+    // Breaking again shapes the text again (Qt 6.4), so a box as wide as the text keeps
+    // the lines as they are.
+    const std::optional<int> wanted =
+        width >= shaped.natural.width() ? std::nullopt : std::optional(width);
+    if (shaped.broken_at != wanted) {
+        break_lines(shaped.layout, wanted);
+        shaped.broken_at = wanted;
+    }
+    return shaped.layout;
 }
 
 int TextLabel::lines_height(int width) const {
-    const Measure& measure = measured();
-    if (width >= measure.natural.width()) {
-        return measure.natural.height();
+    Lines& shaped = lines();
+    if (width >= shaped.natural.width()) {
+        return shaped.natural.height();
     }
-    if (width != measure.width) {
-        QTextLayout layout(shown_text(text()), font());
-        break_lines(layout, width, alignment());
-        measure_->width = width;
-        measure_->height = extent(layout).height();
+    if (width != shaped.asked_width) {
+        shaped.asked_height = extent(broken_at(width)).height();
+        shaped.asked_width = width;
     }
-    return measure_->height;
+    return shaped.asked_height;
 }
 
 QSize TextLabel::sizeHint() const {
     const QMargins box = frame();
-    return measured().natural + QSize(box.left() + box.right(), box.top() + box.bottom());
+    return lines().natural + QSize(box.left() + box.right(), box.top() + box.bottom());
 }
 
 QSize TextLabel::minimumSizeHint() const {
@@ -140,8 +164,7 @@ int TextLabel::heightForWidth(int width) const {
 
 bool TextLabel::cut_short() const {
     const QRect box = text_box();
-    QTextLayout layout(shown_text(text()), font());
-    break_lines(layout, box.width(), alignment());
+    const QTextLayout& layout = broken_at(box.width());
     return fitting_lines(layout, box.height()) < layout.lineCount();
 }
 
@@ -170,8 +193,7 @@ bool TextLabel::event(QEvent* event) {
 
 void TextLabel::paintEvent(QPaintEvent* /*event*/) {
     const QRect box = text_box();
-    QTextLayout layout(shown_text(text()), font());
-    break_lines(layout, box.width(), alignment());
+    const QTextLayout& layout = broken_at(box.width());
     const int shown = fitting_lines(layout, box.height());
     if (shown == 0) {
         return;
@@ -184,7 +206,10 @@ void TextLabel::paintEvent(QPaintEvent* /*event*/) {
     painter.setPen(palette().color(foregroundRole()));
     const bool cut = shown < layout.lineCount();
     for (int index = 0; index < shown - (cut ? 1 : 0); ++index) {
-        layout.lineAt(index).draw(&painter, QPointF(box.left(), top));
+        const QTextLine line = layout.lineAt(index);
+        line.draw(&painter, QPointF(box.left() + aligned_start(alignment(), box.width(),
+                                                               line.naturalTextWidth()),
+                                    top));
     }
     if (cut) {
         QString rest = text().mid(last.textStart());
@@ -582,18 +607,95 @@ void CardWidget::set_content(QWidget* content) {
     refill(*layout(), content ? std::vector<QWidget*>{content} : std::vector<QWidget*>{});
 }
 
-void CardWidget::paintEvent(QPaintEvent* /*event*/) {
-    QPainter painter(this);
+namespace {
+
+// The card's two shadows and its panel over `area`.
+void draw_card(QPainter& painter, const QRectF& area, const QColor& panel_color) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const QRectF panel = QRectF(rect()).adjusted(2, 2, -2, -4);
+    const QRectF panel = area.adjusted(2, 2, -2, -4);
     constexpr double radius = 12;
     painter.setBrush(QColor(0, 0, 0, 24));
     painter.drawRoundedRect(panel.translated(0, 2), radius, radius);
     painter.setBrush(QColor(0, 0, 0, 12));
     painter.drawRoundedRect(panel.adjusted(-1, -1, 1, 3), radius, radius);
-    painter.setBrush(palette().color(QPalette::Base));
+    painter.setBrush(panel_color);
     painter.drawRoundedRect(panel, radius, radius);
+}
+
+// The corners and edges of a card reach this far in; inside them every row and every
+// column repeats, and the middle is the panel's own colour.
+constexpr QMargins card_corners(16, 18, 16, 18);
+// How much of the repeating middle the patch holds, so that an edge takes few copies.
+constexpr int card_patch_middle = 64;
+
+// A card holding its corners and some middle, drawn once per colour and pixel ratio.
+QPixmap card_patch(const QColor& panel_color, qreal ratio) {
+    const QString key = QStringLiteral("velmora-card-%1-%2").arg(panel_color.rgba()).arg(ratio);
+    QPixmap patch;
+    if (QPixmapCache::find(key, &patch)) {
+        return patch;
+    }
+    const QSize size(card_corners.left() + card_patch_middle + card_corners.right(),
+                     card_corners.top() + card_patch_middle + card_corners.bottom());
+    patch = QPixmap(size * ratio);
+    patch.setDevicePixelRatio(ratio);
+    patch.fill(Qt::transparent);
+    {
+        QPainter painter(&patch);
+        draw_card(painter, QRectF(QPointF(0, 0), QSizeF(size)), panel_color);
+    }
+    QPixmapCache::insert(key, patch);
+    return patch;
+}
+
+// Fills `target` with copies of the part `source` of the patch, laid side by side unscaled.
+void tile(QPainter& painter, const QRect& target, const QPixmap& patch, const QRect& source) {
+    const qreal ratio = patch.devicePixelRatio();
+    for (int y = target.top(); y <= target.bottom(); y += source.height()) {
+        for (int x = target.left(); x <= target.right(); x += source.width()) {
+            const QSize part(std::min(source.width(), target.right() + 1 - x),
+                             std::min(source.height(), target.bottom() + 1 - y));
+            painter.drawPixmap(QRectF(QPointF(x, y), QSizeF(part)), patch,
+                               QRectF(QPointF(source.topLeft()) * ratio, QSizeF(part) * ratio));
+        }
+    }
+}
+
+}  // namespace
+
+void CardWidget::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    const QColor panel_color = palette().color(QPalette::Base);
+    const QMargins edge = card_corners;
+    if (width() <= edge.left() + edge.right() || height() <= edge.top() + edge.bottom()) {
+        draw_card(painter, QRectF(rect()), panel_color);
+        return;
+    }
+    const QPixmap patch = card_patch(panel_color, devicePixelRatioF());
+    // Columns and rows: the left edge, the middle, the right edge, in the card and the patch.
+    const int middle = card_patch_middle;
+    const std::array<int, 3> xs{0, edge.left(), width() - edge.right()};
+    const std::array<int, 3> widths{edge.left(), width() - edge.left() - edge.right(),
+                                    edge.right()};
+    const std::array<int, 3> ys{0, edge.top(), height() - edge.bottom()};
+    const std::array<int, 3> heights{edge.top(), height() - edge.top() - edge.bottom(),
+                                     edge.bottom()};
+    const std::array<int, 3> patch_xs{0, edge.left(), edge.left() + middle};
+    const std::array<int, 3> patch_widths{edge.left(), middle, edge.right()};
+    const std::array<int, 3> patch_ys{0, edge.top(), edge.top() + middle};
+    const std::array<int, 3> patch_heights{edge.top(), middle, edge.bottom()};
+    for (std::size_t row = 0; row < 3; ++row) {
+        for (std::size_t column = 0; column < 3; ++column) {
+            const QRect target(xs[column], ys[row], widths[column], heights[row]);
+            if (row == 1 && column == 1) {
+                painter.fillRect(target, panel_color);
+                continue;
+            }
+            tile(painter, target, patch,
+                 QRect(patch_xs[column], patch_ys[row], patch_widths[column], patch_heights[row]));
+        }
+    }
 }
 
 StackWidget::StackWidget(QWidget* parent) : QWidget(parent) {}

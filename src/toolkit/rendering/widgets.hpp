@@ -9,8 +9,10 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRegion>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,20 +44,26 @@ class TextLabel : public QLabel {
     bool cut_short() const;
     // The whole text when it is cut short, then the tooltip set on the label.
     QString shown_tooltip() const;
-    // The lines at their natural width, measured again only when the text or font changes.
-    struct Measure {
+    // The text laid out once per text and font, for sizing and painting alike; its lines
+    // are broken again only for a box narrower than the text.
+    struct Lines {
+        Lines(const QString& text, const QFont& font);
         QString text;
         QFont font;
-        QSize natural;
-        int width = 0;  // the last width asked about, and the height there
-        int height = 0;
+        QTextLayout layout;
+        QSize natural;                 // the lines unwrapped
+        std::optional<int> broken_at;  // the width the lines are broken at now, if any
+        int asked_width = 0;           // the last width asked about, and the height there
+        int asked_height = 0;
     };
-    const Measure& measured() const;
+    Lines& lines() const;
+    // The layout with its lines broken at `width`.
+    const QTextLayout& broken_at(int width) const;
     int lines_height(int width) const;
     QMargins frame() const;
     QRect text_box() const { return contentsRect().marginsRemoved(frame() - contentsMargins()); }
 
-    mutable std::optional<Measure> measure_;
+    mutable std::unique_ptr<Lines> lines_;
 };
 
 // A flat button: background with rounded corners, centred text, padding.

@@ -1,4 +1,6 @@
 // Loading the catalogue from the backend and turning it into one tab of cards per category.
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "app/app.hpp"
@@ -60,9 +62,24 @@ struct ProgramCard {
     std::shared_ptr<Checkbox> checkbox;
 };
 
-ProgramCard make_card(Program& program, const Color& name_color, const SharedText& badge_src) {
-    const SharedText version_tooltip{"Версия " + program.version};
+// Every card of a version shares one tooltip with the other cards of that version.
+class VersionTooltips {
+  public:
+    const SharedText& of(const SharedText& version) {
+        auto [found, added] = tooltips_.try_emplace(version.str());
+        if (added) {
+            found->second = SharedText("Версия " + version.str());
+        }
+        return found->second;
+    }
 
+  private:
+    // The keys lie in the programs' version texts, which outlive the build.
+    std::unordered_map<std::string_view, SharedText> tooltips_;
+};
+
+ProgramCard make_card(Program& program, const Color& name_color, const SharedText& badge_src,
+                      const SharedText& version_tooltip) {
     auto icon = std::make_shared<Image>();
     icon->src = program.icon_url;
     icon->width = 48.0;
@@ -79,19 +96,16 @@ ProgramCard make_card(Program& program, const Color& name_color, const SharedTex
     version->tooltip = version_tooltip;
     version->size = 13.0;
 
-    auto title = std::make_shared<Row>();
-    title->controls = {name, version};
-    title->spacing = 5;
-
     auto spacer = std::make_shared<Container>();
     spacer->expand = true;
-    auto& title_controls = title->controls.edit();
-    title_controls.push_back(spacer);
-    title_controls.push_back(make_badge(program, badge_src));
+
+    auto title = std::make_shared<Row>();
+    title->controls = {name, version, spacer, make_badge(program, badge_src)};
+    title->spacing = 5;
 
     auto description = std::make_shared<Text>();
-    description->value =
-        program.description.empty() ? SharedText("Нет описания") : program.description;
+    static const SharedText no_description{"Нет описания"};
+    description->value = program.description.empty() ? no_description : program.description;
     auto desciption = std::make_shared<Container>();
     desciption->content = description;
     desciption->margin = Margin{.left = 10};
@@ -201,6 +215,7 @@ QCoro::Task<> App::build_view(const ProgramsDict& programs_dict) {
     std::vector<std::shared_ptr<Tab>> tabs;
     tabs.reserve(programs_dict.size());
     const SharedText badge_src{services_.silent_installation_icon_url};
+    VersionTooltips version_tooltips;
     for (const auto& [category, category_programs] : programs_dict) {
         auto programs_container = std::make_shared<ListView>();
         programs_container->width = 700.0;
@@ -209,7 +224,8 @@ QCoro::Task<> App::build_view(const ProgramsDict& programs_dict) {
         auto& cards = programs_container->controls.edit();
         cards.reserve(category_programs.size());
         for (const auto& program : category_programs) {
-            auto built = make_card(*program, theme.primary, badge_src);
+            auto built = make_card(*program, theme.primary, badge_src,
+                                   version_tooltips.of(program->version));
             program->card = std::move(built.card);
             program->checkbox = std::move(built.checkbox);
             cards.push_back(program->card);

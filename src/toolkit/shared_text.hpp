@@ -19,6 +19,7 @@ class SharedText {
 
     const std::string& str() const { return text_ ? *text_ : nothing(); }
     operator const std::string&() const { return str(); }  // NOLINT(google-explicit-constructor)
+    operator std::string_view() const { return str(); }    // NOLINT(google-explicit-constructor)
     bool empty() const { return !text_; }
 
     friend bool operator==(const SharedText& left, const SharedText& right) {

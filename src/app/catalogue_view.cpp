@@ -23,6 +23,16 @@ QCoro::Task<> selection_changed(std::weak_ptr<Program> program, ControlEvent eve
     }
 }
 
+// A list of controls made without touching their counts: a card's build is mostly such
+// bookkeeping, 100,000 times over.
+template <class... Controls>
+std::vector<ControlPtr> list_of(Controls&&... controls) {
+    std::vector<ControlPtr> list;
+    list.reserve(sizeof...(controls));
+    (list.push_back(std::forward<Controls>(controls)), ...);
+    return list;
+}
+
 // The catalogue's text is decoded a piece at a time, as it arrives.
 constexpr qint64 catalogue_read_bytes = 1 << 16;
 
@@ -50,10 +60,10 @@ std::shared_ptr<Container> make_badge(const Program& program, const SharedText& 
     badge_image->color = silent ? colors::green_accent : colors::grey;
 
     auto badge_row = std::make_shared<Row>();
-    badge_row->controls = {badge_image};
+    badge_row->controls = list_of(std::move(badge_image));
 
     auto silent_installation = std::make_shared<Container>();
-    silent_installation->content = badge_row;
+    silent_installation->content = std::move(badge_row);
     return silent_installation;
 }
 
@@ -100,25 +110,26 @@ ProgramCard make_card(Program& program, const Color& name_color, const SharedTex
     spacer->expand = true;
 
     auto title = std::make_shared<Row>();
-    title->controls = {name, version, spacer, make_badge(program, badge_src)};
+    title->controls = list_of(std::move(name), std::move(version), std::move(spacer),
+                              make_badge(program, badge_src));
     title->spacing = 5;
 
     auto description = std::make_shared<Text>();
     static const SharedText no_description{"Нет описания"};
     description->value = program.description.empty() ? no_description : program.description;
     auto desciption = std::make_shared<Container>();
-    desciption->content = description;
+    desciption->content = std::move(description);
     desciption->margin = Margin{.left = 10};
 
     auto tile = std::make_shared<ListTile>();
-    tile->leading = icon;
-    tile->title = title;
-    tile->subtitle = desciption;
+    tile->leading = std::move(icon);
+    tile->title = std::move(title);
+    tile->subtitle = std::move(desciption);
     auto checkbox = make_checkbox(program);
     tile->trailing = checkbox;
 
     auto card = std::make_shared<Card>();
-    card->content = tile;
+    card->content = std::move(tile);
     return {card, checkbox};
 }
 

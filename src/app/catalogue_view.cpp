@@ -1,5 +1,5 @@
 // Loading the catalogue from the backend and turning it into one tab of cards per category.
-#include <string_view>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -72,11 +72,27 @@ struct ProgramCard {
     std::shared_ptr<Checkbox> checkbox;
 };
 
+// Equal texts of a catalogue made into one shared text: versions repeat across programs.
+class EqualTexts {
+  public:
+    const SharedText& shared(std::string text) {
+        auto [found, added] = texts_.try_emplace(std::move(text));
+        if (added) {
+            found->second = SharedText(found->first);
+        }
+        return found->second;
+    }
+
+  private:
+    std::unordered_map<std::string, SharedText> texts_;
+};
+
 // Every card of a version shares one tooltip with the other cards of that version.
 class VersionTooltips {
   public:
     const SharedText& of(const SharedText& version) {
-        auto [found, added] = tooltips_.try_emplace(version.str());
+        // Equal versions share one text (EqualTexts), so its address tells them apart.
+        auto [found, added] = tooltips_.try_emplace(&version.str());
         if (added) {
             found->second = SharedText("Версия " + version.str());
         }
@@ -84,8 +100,8 @@ class VersionTooltips {
     }
 
   private:
-    // The keys lie in the programs' version texts, which outlive the build.
-    std::unordered_map<std::string_view, SharedText> tooltips_;
+    // By the version's buffer, which its programs keep through the build.
+    std::unordered_map<const std::string*, SharedText> tooltips_;
 };
 
 ProgramCard make_card(Program& program, const Color& name_color, const SharedText& badge_src,
@@ -201,6 +217,7 @@ QCoro::Task<std::optional<core::Catalogue>> App::fetch_catalogue() {
 QCoro::Task<App::ProgramsDict> App::make_programs(core::Catalogue catalogue) {
     ProgramsDict programs_dict;
     programs_dict.reserve(catalogue.categories.size());
+    EqualTexts versions;
     for (auto& category : catalogue.categories) {
         auto& category_programs =
             programs_dict.emplace_back(category.name, std::vector<std::shared_ptr<Program>>{})
@@ -210,8 +227,9 @@ QCoro::Task<App::ProgramsDict> App::make_programs(core::Catalogue catalogue) {
         for (auto& record : category.records) {
             auto program = std::make_shared<Program>(
                 *this, std::move(record.name), std::move(record.description),
-                std::move(record.version), category_name, std::move(record.icon_url),
-                std::move(record.install_args), std::move(record.download_link));
+                versions.shared(std::move(record.version)), category_name,
+                std::move(record.icon_url), std::move(record.install_args),
+                std::move(record.download_link));
             category_programs.push_back(program);
             programs.push_back(std::move(program));
             if (slices_.due()) {

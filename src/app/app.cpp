@@ -150,6 +150,8 @@ QCoro::Task<> App::main(toolkit::Page& window_page) {
     error_message = error_overlay.container;
 
     co_await fill_content();
+    // Showing a large catalogue takes a while of its own: it gets a fresh slice.
+    co_await slices_.pause(page);
 
     // The page may have gone while the catalogue loaded.
     auto button_box = make_button_box(install_button, page->window_width());

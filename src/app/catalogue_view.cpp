@@ -1,4 +1,6 @@
 // Loading the catalogue from the backend and turning it into one tab of cards per category.
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "app/app.hpp"
@@ -19,6 +21,16 @@ QCoro::Task<> selection_changed(std::weak_ptr<Program> program, ControlEvent eve
     if (const auto changed = program.lock()) {
         co_await changed->on_selection_changed(std::move(event));
     }
+}
+
+// A list of controls made without touching their counts: a card's build is mostly such
+// bookkeeping, 100,000 times over.
+template <class... Controls>
+std::vector<ControlPtr> list_of(Controls&&... controls) {
+    std::vector<ControlPtr> list;
+    list.reserve(sizeof...(controls));
+    (list.push_back(std::forward<Controls>(controls)), ...);
+    return list;
 }
 
 // The catalogue's text is decoded a piece at a time, as it arrives.
@@ -48,10 +60,10 @@ std::shared_ptr<Container> make_badge(const Program& program, const SharedText& 
     badge_image->color = silent ? colors::green_accent : colors::grey;
 
     auto badge_row = std::make_shared<Row>();
-    badge_row->controls = {badge_image};
+    badge_row->controls = list_of(std::move(badge_image));
 
     auto silent_installation = std::make_shared<Container>();
-    silent_installation->content = badge_row;
+    silent_installation->content = std::move(badge_row);
     return silent_installation;
 }
 
@@ -60,9 +72,40 @@ struct ProgramCard {
     std::shared_ptr<Checkbox> checkbox;
 };
 
-ProgramCard make_card(Program& program, const Color& name_color, const SharedText& badge_src) {
-    const SharedText version_tooltip{"Версия " + program.version};
+// Equal texts of a catalogue made into one shared text: versions repeat across programs.
+class EqualTexts {
+  public:
+    const SharedText& shared(std::string text) {
+        auto [found, added] = texts_.try_emplace(std::move(text));
+        if (added) {
+            found->second = SharedText(found->first);
+        }
+        return found->second;
+    }
 
+  private:
+    std::unordered_map<std::string, SharedText> texts_;
+};
+
+// Every card of a version shares one tooltip with the other cards of that version.
+class VersionTooltips {
+  public:
+    const SharedText& of(const SharedText& version) {
+        // Equal versions share one text (EqualTexts), so its address tells them apart.
+        auto [found, added] = tooltips_.try_emplace(&version.str());
+        if (added) {
+            found->second = SharedText("Версия " + version.str());
+        }
+        return found->second;
+    }
+
+  private:
+    // By the version's buffer, which its programs keep through the build.
+    std::unordered_map<const std::string*, SharedText> tooltips_;
+};
+
+ProgramCard make_card(Program& program, const Color& name_color, const SharedText& badge_src,
+                      const SharedText& version_tooltip) {
     auto icon = std::make_shared<Image>();
     icon->src = program.icon_url;
     icon->width = 48.0;
@@ -79,32 +122,30 @@ ProgramCard make_card(Program& program, const Color& name_color, const SharedTex
     version->tooltip = version_tooltip;
     version->size = 13.0;
 
-    auto title = std::make_shared<Row>();
-    title->controls = {name, version};
-    title->spacing = 5;
-
     auto spacer = std::make_shared<Container>();
     spacer->expand = true;
-    auto& title_controls = title->controls.edit();
-    title_controls.push_back(spacer);
-    title_controls.push_back(make_badge(program, badge_src));
+
+    auto title = std::make_shared<Row>();
+    title->controls = list_of(std::move(name), std::move(version), std::move(spacer),
+                              make_badge(program, badge_src));
+    title->spacing = 5;
 
     auto description = std::make_shared<Text>();
-    description->value =
-        program.description.empty() ? SharedText("Нет описания") : program.description;
+    static const SharedText no_description{"Нет описания"};
+    description->value = program.description.empty() ? no_description : program.description;
     auto desciption = std::make_shared<Container>();
-    desciption->content = description;
+    desciption->content = std::move(description);
     desciption->margin = Margin{.left = 10};
 
     auto tile = std::make_shared<ListTile>();
-    tile->leading = icon;
-    tile->title = title;
-    tile->subtitle = desciption;
+    tile->leading = std::move(icon);
+    tile->title = std::move(title);
+    tile->subtitle = std::move(desciption);
     auto checkbox = make_checkbox(program);
     tile->trailing = checkbox;
 
     auto card = std::make_shared<Card>();
-    card->content = tile;
+    card->content = std::move(tile);
     return {card, checkbox};
 }
 
@@ -176,6 +217,7 @@ QCoro::Task<std::optional<core::Catalogue>> App::fetch_catalogue() {
 QCoro::Task<App::ProgramsDict> App::make_programs(core::Catalogue catalogue) {
     ProgramsDict programs_dict;
     programs_dict.reserve(catalogue.categories.size());
+    EqualTexts versions;
     for (auto& category : catalogue.categories) {
         auto& category_programs =
             programs_dict.emplace_back(category.name, std::vector<std::shared_ptr<Program>>{})
@@ -185,8 +227,9 @@ QCoro::Task<App::ProgramsDict> App::make_programs(core::Catalogue catalogue) {
         for (auto& record : category.records) {
             auto program = std::make_shared<Program>(
                 *this, std::move(record.name), std::move(record.description),
-                std::move(record.version), category_name, std::move(record.icon_url),
-                std::move(record.install_args), std::move(record.download_link));
+                versions.shared(std::move(record.version)), category_name,
+                std::move(record.icon_url), std::move(record.install_args),
+                std::move(record.download_link));
             category_programs.push_back(program);
             programs.push_back(std::move(program));
             if (slices_.due()) {
@@ -201,6 +244,7 @@ QCoro::Task<> App::build_view(const ProgramsDict& programs_dict) {
     std::vector<std::shared_ptr<Tab>> tabs;
     tabs.reserve(programs_dict.size());
     const SharedText badge_src{services_.silent_installation_icon_url};
+    VersionTooltips version_tooltips;
     for (const auto& [category, category_programs] : programs_dict) {
         auto programs_container = std::make_shared<ListView>();
         programs_container->width = 700.0;
@@ -209,7 +253,8 @@ QCoro::Task<> App::build_view(const ProgramsDict& programs_dict) {
         auto& cards = programs_container->controls.edit();
         cards.reserve(category_programs.size());
         for (const auto& program : category_programs) {
-            auto built = make_card(*program, theme.primary, badge_src);
+            auto built = make_card(*program, theme.primary, badge_src,
+                                   version_tooltips.of(program->version));
             program->card = std::move(built.card);
             program->checkbox = std::move(built.checkbox);
             cards.push_back(program->card);

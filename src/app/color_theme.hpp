@@ -1,13 +1,13 @@
 #pragma once
 
-#include <string>
+#include "toolkit/colors.hpp"
 
 namespace velmora::app {
 
 // Two colour texts; both are required.
 struct ColorTheme {
-    std::string primary;         // tab labels and indicator, progress bar, program names
-    std::string button_primary;  // the enabled install button
+    toolkit::Color primary;         // tab labels and indicator, progress bar, program names
+    toolkit::Color button_primary;  // the enabled install button
 };
 
 }  // namespace velmora::app

@@ -97,7 +97,7 @@ QCoro::Task<> end_shell(platform::ShellProcess& process) {
 // cannot even be started.
 QCoro::Task<> run_and_wait(const Run& run, std::shared_ptr<Program> program,
                            fs::path installer_path) {
-    platform::logger().debug("Installing {}", platform::loggable(program->name));
+    platform::logger().debug("Installing {}", platform::loggable(program->name.str()));
     const auto process = platform::ShellProcess::start(
         core::installer_command_line(platform::shell_reference(INSTALLER_PATH_VARIABLE),
                                      program->install_args),
@@ -141,7 +141,7 @@ QCoro::Task<> report_failure(const Run& run, std::string name) {
 
 QCoro::Task<> install_one(const Run& run, std::shared_ptr<Program> program) {
     auto& log = platform::logger();
-    const std::string& name = program->name;
+    const std::string& name = program->name.str();
     log.debug("Started processing {}", platform::loggable(name));
     co_await run.show("Скачивание " + name);
 

@@ -6,9 +6,9 @@
 
 namespace velmora::app {
 
-Program::Program(App& app, std::string name, std::string description, std::string version,
-                 toolkit::SharedText category, std::string icon_url, std::string install_args,
-                 std::string download_link)
+Program::Program(App& app, toolkit::SharedText name, toolkit::SharedText description,
+                 toolkit::SharedText version, toolkit::SharedText category,
+                 toolkit::SharedText icon_url, std::string install_args, std::string download_link)
     : _app(&app),
       name(std::move(name)),
       description(std::move(description)),

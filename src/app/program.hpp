@@ -14,9 +14,9 @@ class App;
 // Made with std::make_shared: the handler on its card's checkbox holds it weakly.
 class Program : public std::enable_shared_from_this<Program> {
   public:
-    Program(App& app, std::string name, std::string description, std::string version,
-            toolkit::SharedText category, std::string icon_url, std::string install_args,
-            std::string download_link);
+    Program(App& app, toolkit::SharedText name, toolkit::SharedText description,
+            toolkit::SharedText version, toolkit::SharedText category, toolkit::SharedText icon_url,
+            std::string install_args, std::string download_link);
 
     // A non-empty install_args (blanks count) means it installs without the user.
     bool has_silent_installation() const { return !install_args.empty(); }
@@ -26,11 +26,12 @@ class Program : public std::enable_shared_from_this<Program> {
     QCoro::Task<> on_selection_changed(toolkit::ControlEvent event);
 
     App* _app;  // the owner, not owned; what the handlers reach it through is owner_
-    std::string name;
-    toolkit::SharedText description;  // shared with its card's text
-    std::string version;
+    // The texts its card shows are shared with the card's controls.
+    toolkit::SharedText name;
+    toolkit::SharedText description;
+    toolkit::SharedText version;
     toolkit::SharedText category;  // one text for all of its category's programs
-    std::string icon_url;
+    toolkit::SharedText icon_url;
     std::string install_args;
     std::string download_link;
     bool selected = false;

@@ -85,7 +85,7 @@ std::shared_ptr<App> owner_of(const Program& program) {
     const auto record = app_records().find(program._app);
     auto owner = record == app_records().end() ? nullptr : record->second.app.lock();
     if (!owner) {
-        throw std::runtime_error("the App of program " + program.name + " is gone");
+        throw std::runtime_error("the App of program " + program.name.str() + " is gone");
     }
     return owner;
 }
@@ -143,6 +143,14 @@ void define_settings(py::module_& m) {
     m.attr("DOWNLOAD_DIRECTORY") = text(app::DOWNLOAD_DIRECTORY);
 }
 
+// Python reads a shared text as a plain str.
+template <class Owner>
+auto text_of(toolkit::SharedText Owner::*member) {
+    return [member](const Owner& owner) {
+        return (owner.*member).str();
+    };
+}
+
 void define_color_theme(py::module_& m) {
     using app::ColorTheme;
     py::class_<ColorTheme>(m, "ColorTheme")
@@ -150,8 +158,8 @@ void define_color_theme(py::module_& m) {
                  return ColorTheme{std::move(primary), std::move(button_primary)};
              }),
              "primary"_a, "button_primary"_a)
-        .def_readonly("primary", &ColorTheme::primary)
-        .def_readonly("button_primary", &ColorTheme::button_primary)
+        .def_property_readonly("primary", text_of(&ColorTheme::primary))
+        .def_property_readonly("button_primary", text_of(&ColorTheme::button_primary))
         .def(
             "__eq__",
             [](const ColorTheme& a, const ColorTheme& b) {
@@ -160,7 +168,7 @@ void define_color_theme(py::module_& m) {
             py::is_operator())
         .def("__repr__", [](const ColorTheme& theme) {
             return py::str("ColorTheme(primary={!r}, button_primary={!r})")
-                .format(theme.primary, theme.button_primary);
+                .format(theme.primary.str(), theme.button_primary.str());
         });
 }
 
@@ -192,13 +200,11 @@ void define_program(py::module_& m) {
             },
             "event"_a)
         .def_property_readonly("_app", [](const Program& program) { return owner_of(program); })
-        .def_readonly("name", &Program::name)
-        .def_property_readonly("description",
-                               [](const Program& program) { return program.description.str(); })
-        .def_readonly("version", &Program::version)
-        .def_property_readonly("category",
-                               [](const Program& program) { return program.category.str(); })
-        .def_readonly("icon_url", &Program::icon_url)
+        .def_property_readonly("name", text_of(&Program::name))
+        .def_property_readonly("description", text_of(&Program::description))
+        .def_property_readonly("version", text_of(&Program::version))
+        .def_property_readonly("category", text_of(&Program::category))
+        .def_property_readonly("icon_url", text_of(&Program::icon_url))
         .def_readonly("install_args", &Program::install_args)
         .def_readonly("download_link", &Program::download_link)
         .def_readwrite("selected", &Program::selected)

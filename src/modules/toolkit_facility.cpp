@@ -117,11 +117,11 @@ void define_values(py::module_& scope) {
         .def_readwrite("radius", &tk::RoundedRectangle::radius);
 
     auto colors = scope.def_submodule("colors", "The named colours");
-    colors.attr("white") = tk::colors::white;
-    colors.attr("grey") = tk::colors::grey;
-    colors.attr("black") = tk::colors::black;
-    colors.attr("red_accent") = tk::colors::red_accent;
-    colors.attr("green_accent") = tk::colors::green_accent;
+    colors.attr("white") = tk::colors::white.str();
+    colors.attr("grey") = tk::colors::grey.str();
+    colors.attr("black") = tk::colors::black.str();
+    colors.attr("red_accent") = tk::colors::red_accent.str();
+    colors.attr("green_accent") = tk::colors::green_accent.str();
 }
 
 void define_leaf_controls(py::module_& scope) {

@@ -3,12 +3,15 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
+
+#include "toolkit/shared_text.hpp"
 
 namespace velmora::toolkit {
 
-using Color = std::string;  // empty: the control's default colour
+// Empty: the control's default colour. Shared: the cards of a catalogue hold one text of
+// each colour between them.
+using Color = SharedText;
 
 namespace colors {
 inline const Color white = "white";

@@ -22,11 +22,6 @@ std::map<const char*, Observable*>& watched() {
 
 }  // namespace
 
-void Observable::hold_property(const void* address, std::size_t size) {
-    const auto end = static_cast<std::uint32_t>(address_of(address) + size - address_of(this));
-    extent_ = std::max(extent_, end);
-}
-
 void Observable::watch_writes() {
     watched().emplace(address_of(this), this);
 }

@@ -3,6 +3,7 @@
 // the screen follows at the owner's next refresh.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -34,8 +35,14 @@ class Observable {
     template <class T>
     friend class Property;
 
-    // Widens extent_ to cover a property of this object.
-    void hold_property(const void* address, std::size_t size);
+    // Widens extent_ to cover a property of this object. Inline: every control's
+    // construction calls it once per property.
+    void hold_property(const void* address, std::size_t size) {
+        const void* self = this;
+        const auto end = static_cast<std::uint32_t>(static_cast<const char*>(address) + size -
+                                                    static_cast<const char*>(self));
+        extent_ = std::max(extent_, end);
+    }
 
     std::uint32_t extent_ = 0;  // bytes from this object to the end of its last property
 };

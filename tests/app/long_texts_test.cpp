@@ -78,7 +78,7 @@ TEST_P(LongTextTest, CheckboxStaysInsideTheCardAndTakesAClick) {
     const int plain_width = card_widget(0).width();
     EXPECT_EQ(plain_width, viewport->width() - 2 * 10) << "the list's padding on either side";
     for (std::size_t index = 1; index < app->programs.size(); ++index) {
-        SCOPED_TRACE(app->programs[index]->name.substr(0, 20));
+        SCOPED_TRACE(app->programs[index]->name.str().substr(0, 20));
         EXPECT_EQ(card_widget(index).width(), plain_width);
     }
 

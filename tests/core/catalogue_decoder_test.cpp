@@ -64,6 +64,8 @@ const std::vector<TextCase> texts = {
      R"({"A": {"a": )" + record_text + R"(}, "B": {}, "A": {"b": 1}})"},
     {"repeated record",
      R"({"A": {"k": 1, "j": )" + record_text + R"(, "k": )" + record_text + "}}"},
+    {"record skipped when repeated, warned at its first place",
+     R"({"A": {"k": )" + record_text + R"(, "j": 1, "k": 2, "m": )" + record_text + "}}"},
     {"refused category replaced", R"({"A": [1, {"}": 2}], "A": {}})"},
     {"refused category", R"({"A": {}, "B": "none", "C": []})"},
     {"category refused later", R"({"A": {}, "A": null})"},

@@ -2,6 +2,15 @@
 
 namespace velmora::toolkit::detail {
 
+void ListExtents::PrefixSums::reset(std::size_t count, std::int64_t each) {
+    // A node sums the items of its lowest bit's span: built in one pass, not by adds.
+    tree_.resize(count + 1);
+    tree_[0] = 0;
+    for (std::size_t node = 1; node <= count; ++node) {
+        tree_[node] = each * static_cast<std::int64_t>(node & (~node + 1));
+    }
+}
+
 void ListExtents::PrefixSums::add(std::size_t index, std::int64_t delta) {
     for (std::size_t node = index + 1; node < tree_.size(); node += node & (~node + 1)) {
         tree_[node] += delta;
@@ -21,11 +30,8 @@ void ListExtents::reset(std::size_t count, int gap, int padding) {
         fallback_ = static_cast<int>(estimate());
     }
     heights_.assign(count, unknown);
-    measured_room_.reset(count);
-    unmeasured_.reset(count);
-    for (std::size_t index = 0; index < count; ++index) {
-        unmeasured_.add(index, 1);
-    }
+    measured_room_.reset(count, 0);
+    unmeasured_.reset(count, 1);
     measured_sum_ = 0;
     measured_shown_ = 0;
     gap_ = gap;

@@ -36,7 +36,8 @@ class ListExtents {
     // Sums over a prefix of the items, updated in place (a Fenwick tree).
     class PrefixSums {
       public:
-        void reset(std::size_t count) { tree_.assign(count + 1, 0); }
+        // Every item starts at `each`.
+        void reset(std::size_t count, std::int64_t each);
         void add(std::size_t index, std::int64_t delta);
         std::int64_t before(std::size_t index) const;
 

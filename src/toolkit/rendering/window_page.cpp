@@ -1,4 +1,5 @@
 // The page's Qt Widgets window: its settings and the views of the controls added to it.
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -43,6 +44,9 @@ class WindowPage : public PageView {
 };
 
 WindowPage::WindowPage() : window_(std::make_unique<QWidget>()) {
+    // The system's fonts load at the first text laid out, which takes a while: they load
+    // with the window, not in the middle of filling it.
+    static_cast<void>(QFontDatabase::families());
     QWidget& window = *window_;
     window.setObjectName("velmora-window");
     window.setAutoFillBackground(true);

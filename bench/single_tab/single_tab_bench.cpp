@@ -206,7 +206,6 @@ QAbstractScrollArea* list_area(const velmora::app::App& app) {
 Figures measure_app(const Backend& backend, std::optional<std::chrono::milliseconds> close_early) {
     Figures figures;
     const long baseline = reset_peak_kb();
-    std::fprintf(stderr, "baseline %ld\n", baseline / 1024);
     auto app = std::make_shared<velmora::app::App>(services_for(backend));
     StallWatch stalls;
     Clock::time_point close_requested;
@@ -254,7 +253,6 @@ Figures measure_app(const Backend& backend, std::optional<std::chrono::milliseco
 Figures measure_floor(const Backend& backend) {
     Figures figures;
     const long baseline = reset_peak_kb();
-    std::fprintf(stderr, "baseline %ld\n", baseline / 1024);
     auto window = std::make_unique<QWidget>();
     window->resize(1200, 800);
     auto* area = new QScrollArea(window.get());

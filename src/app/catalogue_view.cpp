@@ -87,23 +87,6 @@ class EqualTexts {
     std::unordered_map<std::string, SharedText> texts_;
 };
 
-// Every card of a version shares one tooltip with the other cards of that version.
-class VersionTooltips {
-  public:
-    const SharedText& of(const SharedText& version) {
-        // Equal versions share one text (EqualTexts), so its address tells them apart.
-        auto [found, added] = tooltips_.try_emplace(&version.str());
-        if (added) {
-            found->second = SharedText("Версия " + version.str());
-        }
-        return found->second;
-    }
-
-  private:
-    // By the version's buffer, which its programs keep through the build.
-    std::unordered_map<const std::string*, SharedText> tooltips_;
-};
-
 ProgramCard make_card(Program& program, const Color& name_color, const SharedText& badge_src,
                       const SharedText& version_tooltip) {
     auto icon = std::make_shared<Image>();
@@ -244,7 +227,8 @@ QCoro::Task<> App::build_view(const ProgramsDict& programs_dict) {
     std::vector<std::shared_ptr<Tab>> tabs;
     tabs.reserve(programs_dict.size());
     const SharedText badge_src{services_.silent_installation_icon_url};
-    VersionTooltips version_tooltips;
+    // Every card of a version shares one tooltip with the other cards of that version.
+    EqualTexts version_tooltips;
     for (const auto& [category, category_programs] : programs_dict) {
         auto programs_container = std::make_shared<ListView>();
         programs_container->width = 700.0;
@@ -254,7 +238,7 @@ QCoro::Task<> App::build_view(const ProgramsDict& programs_dict) {
         cards.reserve(category_programs.size());
         for (const auto& program : category_programs) {
             auto built = make_card(*program, theme.primary, badge_src,
-                                   version_tooltips.of(program->version));
+                                   version_tooltips.shared("Версия " + program->version.str()));
             program->card = std::move(built.card);
             program->checkbox = std::move(built.checkbox);
             cards.push_back(program->card);

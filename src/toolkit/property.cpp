@@ -9,10 +9,6 @@ namespace velmora::toolkit {
 
 namespace {
 
-const char* address_of(const void* object) {
-    return static_cast<const char*>(object);
-}
-
 // Watched owners by their address; their extents do not overlap.
 std::map<const char*, Observable*>& watched() {
     // Never destroyed: owners may unwatch during static destruction.

@@ -38,11 +38,11 @@ class Observable {
     // Widens extent_ to cover a property of this object. Inline: every control's
     // construction calls it once per property.
     void hold_property(const void* address, std::size_t size) {
-        const void* self = this;
-        const auto end = static_cast<std::uint32_t>(static_cast<const char*>(address) + size -
-                                                    static_cast<const char*>(self));
+        const auto end = static_cast<std::uint32_t>(address_of(address) + size - address_of(this));
         extent_ = std::max(extent_, end);
     }
+
+    static const char* address_of(const void* object) { return static_cast<const char*>(object); }
 
     std::uint32_t extent_ = 0;  // bytes from this object to the end of its last property
 };
